@@ -1,0 +1,44 @@
+// Run parameters of a matrix run, derived once from the command line and then only read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orsimo {
+
+enum class RefPoint { Tss, Tes, Center };
+enum class AverageType { Mean, Median, Min, Max, Sum, Std };
+
+struct Params {
+  std::optional<double> min_threshold;
+  std::optional<double> max_threshold;
+  std::string sort_regions;
+  std::string sort_using;
+  std::uint64_t upstream = 0;
+  std::uint64_t downstream = 0;
+  std::uint64_t body = 0;
+  std::uint64_t bin_size = 1;
+  std::uint64_t unscaled_5_prime = 0;
+  std::uint64_t unscaled_3_prime = 0;
+  double scale = 1.0;
+  std::size_t threads = 1;
+  bool missing_data_as_zero = false;
+  bool skip_zeros = false;
+  bool nan_after_end = false;
+  bool verbose = false;
+  bool quiet = false;
+  std::optional<RefPoint> reference_point;
+  AverageType average_type = AverageType::Mean;
+};
+
+// Number of matrix columns one score file contributes to every row:
+// (upstream + downstream + body + unscaled 5' + unscaled 3') / bin_size. Needs bin_size >= 1.
+std::int64_t columns_per_sample(const Params& params);
+
+// The header names: "TSS", "TES", "center"; "mean", "median", ...
+const char* ref_point_name(RefPoint point);
+const char* average_type_name(AverageType type);
+
+}  // namespace orsimo

@@ -1,0 +1,49 @@
+// Reading bigWig files: the chromosome list and per-base values of one interval.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error/error.hpp"
+
+namespace platform::bigwig {
+
+struct ChromInfo {
+  std::string name;
+  std::uint32_t length = 0;
+};
+
+// One open bigWig file. A reader serves one thread at a time: a values query moves its file
+// position and keeps the index data it reads for later queries.
+class Reader {
+ public:
+  // Opens `path` and reads its header, zoom headers and chromosome list. A file that cannot be
+  // opened fails with the operating system's error. A file that opens but is not a readable bigWig
+  // file fails with "NotABigWig", "InvalidChroms" or the text of the read error, after writing
+  // "Error when opening: {quoted path}\n" to standard error.
+  static Result<Reader> open(const std::string& path);
+
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
+
+  // The chromosomes in the file's order.
+  const std::vector<ChromInfo>& chroms() const;
+
+  // Fills out[j] with the value of base start + j of `chrom`, NaN where no data item covers it;
+  // out.size() must be end - start, start < end <= chromosome length. Fails for an unknown
+  // chromosome, a read error or a damaged block; `out` is then unspecified.
+  Result<> values(std::string_view chrom, std::uint32_t start, std::uint32_t end,
+                  std::span<float> out);
+
+ private:
+  struct State;
+  explicit Reader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace platform::bigwig

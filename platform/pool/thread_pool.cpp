@@ -1,0 +1,60 @@
+#include "platform/pool/thread_pool.hpp"
+
+#include <fstream>
+#include <sched.h>
+#include <string>
+
+namespace platform {
+namespace {
+
+// The CPU quota of cgroup v2 ("max" or "quota period"), rounded up to whole processors; 0 = none.
+std::size_t cgroup_quota_processors() {
+  std::ifstream file("/sys/fs/cgroup/cpu.max");
+  std::string quota, period;
+  if (!(file >> quota >> period) || quota == "max") return 0;
+  try {
+    const double q = std::stod(quota), p = std::stod(period);
+    if (q <= 0 || p <= 0) return 0;
+    const auto n = static_cast<std::size_t>((q + p - 1) / p);
+    return n == 0 ? 1 : n;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::size_t usable_processors() {
+  std::size_t n = 1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    n = static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  if (const std::size_t quota = cgroup_quota_processors(); quota > 0 && quota < n) n = quota;
+  return n == 0 ? 1 : n;
+}
+
+ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
+  // Without this limit the pool could not grow past the number of hardware threads.
+  control_ = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                   threads);
+  arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
+  arena_->initialize();
+}
+
+Result<ThreadPool> ThreadPool::create(std::size_t threads) {
+  if (threads == 0) threads = 1;
+  try {
+    return ThreadPool(threads);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
+std::size_t ThreadPool::current_thread_index() {
+  const int index = tbb::this_task_arena::current_thread_index();
+  return index < 0 ? 0 : static_cast<std::size_t>(index);
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// A work-stealing thread pool with an explicit thread count and index-ordered parallel loops.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "platform/error/error.hpp"
+
+namespace platform {
+
+// The number of processors this process may use: its CPU affinity set, lowered by a cgroup CPU
+// quota when one is set; at least 1.
+std::size_t usable_processors();
+
+// A pool of exactly `threads` threads (the calling thread takes part while it waits on a loop).
+// Results stay in work-item order because every loop body writes only to the slot of its index.
+class ThreadPool {
+ public:
+  static Result<ThreadPool> create(std::size_t threads);
+
+  std::size_t threads() const { return threads_; }
+
+  // Calls body(begin, end) for consecutive runs of indexes covering [0, n) and returns when all
+  // runs are done. Runs may execute in any order, several at a time.
+  template <class Body>
+  void for_each_run(std::size_t n, Body&& body) {
+    arena_->execute([&] {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1),
+                        [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
+    });
+  }
+
+  // Calls body(i) once for every i in [0, n).
+  template <class Body>
+  void for_each_index(std::size_t n, Body&& body) {
+    for_each_run(n, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) body(i);
+    });
+  }
+
+  // Index of the calling pool thread, in [0, threads()), while it runs a loop body.
+  static std::size_t current_thread_index();
+
+ private:
+  ThreadPool(std::size_t threads);
+
+  std::size_t threads_;
+  std::unique_ptr<tbb::global_control> control_;
+  std::unique_ptr<tbb::task_arena> arena_;
+};
+
+}  // namespace platform

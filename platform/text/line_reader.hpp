@@ -1,0 +1,40 @@
+// Buffered reading of a text file line by line, with the UTF-8 check of every line.
+#pragma once
+
+#include <string>
+
+#include "platform/error/error.hpp"
+
+namespace platform {
+
+inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
+
+// Reads through an 8,192-byte buffer. A line ends at a line feed, which is removed together with
+// one carriage return right before it; a last line without a line feed keeps all its bytes.
+class LineReader {
+ public:
+  // Opens `path` for reading; the failure is the operating system's error, without context.
+  static Result<LineReader> open(const std::string& path);
+
+  LineReader(LineReader&& other) noexcept;
+  LineReader& operator=(LineReader&& other) noexcept;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
+  // Reads the next line into `line`. Returns false at the end of the file. A read failure is the
+  // operating system's error; a line that is not valid UTF-8 fails with kInvalidUtf8.
+  Result<bool> next(std::string& line);
+
+ private:
+  explicit LineReader(int fd) : fd_(fd) {}
+  Result<bool> fill();
+
+  int fd_ = -1;
+  char buffer_[8192];
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace platform
