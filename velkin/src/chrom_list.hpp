@@ -1,0 +1,18 @@
+// The BAM header's reference sequences, in header order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velkin {
+
+struct ChromEntry {
+  std::string name;          // header name bytes decoded as UTF-8, invalid bytes as U+FFFD
+  std::uint32_t length = 0;  // low 32 bits of the header length
+};
+
+// Entry i describes the reference with header index (tid) i.
+using ChromList = std::vector<ChromEntry>;
+
+}  // namespace velkin
