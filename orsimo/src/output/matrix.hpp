@@ -11,6 +11,7 @@
 namespace orsimo {
 
 platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matrix,
-                                const std::vector<std::string>& sample_labels, const Params& params);
+                                const std::vector<std::string>& sample_labels,
+                                const Params& params);
 
 }  // namespace orsimo
