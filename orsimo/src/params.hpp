@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "cli.hpp"
+#include "platform/error/error.hpp"
 
 namespace orsimo {
 
@@ -32,6 +36,21 @@ struct Params {
   std::optional<RefPoint> reference_point;
   AverageType average_type = AverageType::Mean;
 };
+
+// "TSS", "TES" or "CENTER" once ASCII letters are upper-cased; else "Unknown reference point: {}"
+// with the upper-cased text.
+platform::Result<RefPoint> parse_ref_point(std::string_view text);
+
+// Exactly "mean", "median", "min", "max", "sum" or "std"; else "Invalid --averageTypeBins: {}"
+// over "unknown average type: {}".
+platform::Result<AverageType> parse_average_type(std::string_view text);
+
+// The run parameters of a parsed command line. The reference point is checked before the average
+// type; only the first failure is reported.
+platform::Result<Params> make_params(const Cli& cli);
+
+// Rejects what no run can work with: a bin size of 0, and lengths that do not add up below 2^63.
+platform::Result<> check_params(const Params& params);
 
 // Number of matrix columns one score file contributes to every row:
 // (upstream + downstream + body + unscaled 5' + unscaled 3') / bin_size. Needs bin_size >= 1.
