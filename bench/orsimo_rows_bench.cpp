@@ -1,0 +1,288 @@
+// Times the row phase of `orsimo reference-point` (2 kb around every TSS, 10-base bins, mean) at
+// one thread and at N threads, against its floor: reading the same per-base values with the bigWig
+// reader in a plain single-threaded loop. Reads the data written by gen_orsimo_data.py.
+//
+// Usage: orsimo_rows_bench [DATA_DIR] [--reps R] [--threads N]
+//   DATA_DIR defaults to /tmp/orsimo-bench, R to 5, N to the number of usable processors.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bed_reader.hpp"
+#include "matrix/compute.hpp"
+#include "matrix/score_matrix.hpp"
+#include "params.hpp"
+#include "platform/bigwig/reader.hpp"
+#include "platform/error/error.hpp"
+#include "platform/pool/thread_pool.hpp"
+#include "platform/text/parse_number.hpp"
+#include "score_files.hpp"
+
+namespace {
+
+using platform::Result;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScoreFiles = 4;
+
+struct Options {
+  std::string data_dir = "/tmp/orsimo-bench";
+  std::size_t reps = 5;
+  std::size_t threads = 0;  // 0: every usable processor
+};
+
+struct Inputs {
+  std::vector<orsimo::Region> regions;
+  std::vector<orsimo::ScoreFile> score_files;
+  std::vector<std::string> paths;
+};
+
+struct Timing {
+  double best = 0;
+  double median = 0;
+};
+
+Result<Options> parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--reps" || arg == "--threads") && i + 1 < argc) {
+      auto value = platform::parse_u64(argv[++i]);
+      if (!value || *value == 0) return platform::fail("{} needs a positive integer", arg);
+      (arg == "--reps" ? options.reps : options.threads) = static_cast<std::size_t>(*value);
+    } else if (!arg.starts_with("-")) {
+      options.data_dir = arg;
+    } else {
+      return platform::fail("usage: orsimo_rows_bench [DATA_DIR] [--reps R] [--threads N]");
+    }
+  }
+  if (options.threads == 0) options.threads = platform::usable_processors();
+  return options;
+}
+
+Result<Inputs> load_inputs(const std::string& dir) {
+  Inputs inputs;
+  auto regions = orsimo::read_regions({dir + "/regions.bed"}, orsimo::RegionFileKind::Bed, false);
+  if (!regions) return std::unexpected(std::move(regions.error()));
+  inputs.regions = std::move(regions->regions);
+  for (int s = 1; s <= kScoreFiles; ++s)
+    inputs.paths.push_back(fmt::format("{}/sample{}.bw", dir, s));
+  auto files = orsimo::open_score_files(inputs.paths);
+  if (!files) return std::unexpected(std::move(files.error()));
+  inputs.score_files = std::move(*files);
+  return inputs;
+}
+
+// The defaults of the reference-point subcommand: 500 bases upstream and 1,500 downstream of the
+// TSS in 10-base bins, averaged.
+orsimo::Params reference_point_params(std::size_t threads) {
+  orsimo::Params params;
+  params.upstream = 500;
+  params.downstream = 1500;
+  params.bin_size = 10;
+  params.reference_point = orsimo::RefPoint::Tss;
+  params.average_type = orsimo::AverageType::Mean;
+  params.threads = threads;
+  params.quiet = true;
+  return params;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Timing summarize(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+  return {seconds.front(), median};
+}
+
+// The two intervals whose bases a TSS row reads, before clipping: for a plus-strand region the
+// 500 bases before its start and the 1,500 from it; for a minus-strand region the 1,500 bases
+// before its end and the 500 after it.
+struct Window {
+  std::int64_t start;
+  std::int64_t end;
+};
+
+std::array<Window, 2> tss_windows(const orsimo::Region& region, const orsimo::Params& params) {
+  const auto up = static_cast<std::int64_t>(params.upstream);
+  const auto down = static_cast<std::int64_t>(params.downstream);
+  if (region.strand == '-') {
+    const std::int64_t tss = region.blocks.back().end;
+    return {Window{tss - down, tss}, Window{tss, tss + up}};
+  }
+  const std::int64_t tss = region.blocks.front().start;
+  return {Window{tss - up, tss}, Window{tss, tss + down}};
+}
+
+struct FloorCounts {
+  std::size_t queries = 0;
+  std::size_t failures = 0;
+};
+
+// One pass of the floor: every region, every score file, one values query per window clipped to
+// [0, chromosome length).
+FloorCounts read_floor(const Inputs& inputs, std::vector<platform::bigwig::Reader>& readers,
+                       const orsimo::Params& params, std::vector<float>& buffer) {
+  FloorCounts counts;
+  for (const auto& region : inputs.regions) {
+    const auto windows = tss_windows(region, params);
+    for (std::size_t s = 0; s < readers.size(); ++s) {
+      const auto& lengths = inputs.score_files[s].chrom_lengths;
+      const auto found = lengths.find(region.chrom);
+      if (found == lengths.end()) continue;
+      const auto chrom_length = static_cast<std::int64_t>(found->second);
+      for (const Window& w : windows) {
+        const std::int64_t start = std::max<std::int64_t>(w.start, 0);
+        const std::int64_t end = std::min(w.end, chrom_length);
+        if (end <= start) continue;
+        const auto n = static_cast<std::size_t>(end - start);
+        ++counts.queries;
+        if (!readers[s].values(region.chrom, static_cast<std::uint32_t>(start),
+                               static_cast<std::uint32_t>(end), std::span(buffer.data(), n))) {
+          ++counts.failures;
+        }
+      }
+    }
+  }
+  return counts;
+}
+
+Result<Timing> time_floor(const Inputs& inputs, const orsimo::Params& params, std::size_t reps) {
+  std::vector<platform::bigwig::Reader> readers;
+  for (const auto& path : inputs.paths) {
+    auto reader = platform::bigwig::Reader::open(path);
+    if (!reader) return std::unexpected(std::move(reader.error()).context("opening " + path));
+    readers.push_back(std::move(*reader));
+  }
+  std::vector<float> buffer(params.upstream + params.downstream);
+  const FloorCounts warm = read_floor(inputs, readers, params, buffer);  // fills the page cache
+  if (warm.failures > 0) {
+    return platform::fail("{} of {} values queries failed", warm.failures, warm.queries);
+  }
+  std::vector<double> seconds;
+  for (std::size_t r = 0; r < reps; ++r) {
+    const auto start = Clock::now();
+    read_floor(inputs, readers, params, buffer);
+    seconds.push_back(seconds_since(start));
+  }
+  fmt::print("floor: {} values queries per pass\n", warm.queries);
+  return summarize(std::move(seconds));
+}
+
+struct RowsRun {
+  Timing timing;
+  std::vector<orsimo::RowResult> rows;  // of the last repetition
+};
+
+Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t reps) {
+  const orsimo::Params params = reference_point_params(threads);
+  const std::int64_t k = orsimo::columns_per_sample(params);
+  // One pool at a time: the pool's parallelism limit is process-wide.
+  auto pool = platform::ThreadPool::create(threads);
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  RowsRun run;
+  std::vector<double> seconds;
+  for (std::size_t r = 0; r < reps; ++r) {
+    run.rows.clear();
+    const auto start = Clock::now();
+    run.rows =
+        orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths, k);
+    seconds.push_back(seconds_since(start));
+  }
+  run.timing = summarize(std::move(seconds));
+  return run;
+}
+
+// Every row must hold samples x k values; anything else means the row computation is not there yet.
+Result<std::size_t> check_rows(const std::vector<orsimo::RowResult>& rows, std::size_t regions,
+                               std::size_t width) {
+  if (rows.size() != regions) return platform::fail("{} rows for {} regions", rows.size(), regions);
+  std::size_t with_data = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].region_index != i || !rows[i].values || rows[i].values->size() != width) {
+      return platform::fail("row {} does not hold {} values", i, width);
+    }
+    if (!rows[i].no_data) ++with_data;
+  }
+  return with_data;
+}
+
+// Rows must not depend on the thread count, bit for bit (NaN included).
+bool same_rows(const std::vector<orsimo::RowResult>& a, const std::vector<orsimo::RowResult>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = *a[i].values;
+    const auto& y = *b[i].values;
+    if (x.size() != y.size() || a[i].no_data != b[i].no_data ||
+        std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* verdict(bool met) {
+  return met ? "met" : "MISSED";
+}
+
+Result<> run(const Options& options) {
+  auto inputs = load_inputs(options.data_dir);
+  if (!inputs) return std::unexpected(std::move(inputs.error()));
+  const orsimo::Params params = reference_point_params(1);
+  const std::int64_t k = orsimo::columns_per_sample(params);
+  const std::size_t width = static_cast<std::size_t>(k) * inputs->paths.size();
+  const std::size_t n = options.threads;
+  fmt::print("orsimo rows: {} regions x {} score files, {} columns per sample, {} repetitions\n",
+             inputs->regions.size(), inputs->paths.size(), k, options.reps);
+
+  auto floor = time_floor(*inputs, params, options.reps);
+  if (!floor) return std::unexpected(std::move(floor.error()));
+  auto one = time_rows(*inputs, 1, options.reps);
+  if (!one) return std::unexpected(std::move(one.error()));
+  auto with_data = check_rows(one->rows, inputs->regions.size(), width);
+  if (!with_data) return std::unexpected(std::move(with_data.error()).context("rows@1"));
+  auto many = time_rows(*inputs, n, options.reps);
+  if (!many) return std::unexpected(std::move(many.error()));
+  if (auto checked = check_rows(many->rows, inputs->regions.size(), width); !checked) {
+    return std::unexpected(std::move(checked.error()).context(fmt::format("rows@{}", n)));
+  }
+
+  const double ratio = one->timing.best / floor->best;
+  const double speedup = one->timing.best / many->timing.best;
+  const double efficiency = speedup / static_cast<double>(n);
+  const bool same = same_rows(one->rows, many->rows);
+  fmt::print("rows with data: {} of {}\n", *with_data, inputs->regions.size());
+  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", "floor", floor->best, floor->median);
+  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", "rows@1", one->timing.best,
+             one->timing.median);
+  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", fmt::format("rows@{}", n),
+             many->timing.best, many->timing.median);
+  fmt::print("ratio rows@1 / floor:            {:.3f} (target <= 1.5: {})\n", ratio,
+             verdict(ratio <= 1.5));
+  fmt::print("speed-up rows@1 / rows@{} / {}:   {:.3f} (x{:.2f}; target >= 0.7: {})\n", n, n,
+             efficiency, speedup, verdict(efficiency >= 0.7));
+  fmt::print("rows@1 and rows@{} identical: {}\n", n, same ? "yes" : "NO");
+  if (!same) return platform::fail("rows differ between 1 and {} threads", n);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parse_options(argc, argv);
+  if (!options) return platform::exit_status(std::unexpected(std::move(options.error())));
+  return platform::exit_status(run(*options));
+}
