@@ -1,0 +1,161 @@
+#include "binning.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace orsimo {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<std::uint64_t> edges(std::uint64_t offset, std::uint64_t length, std::uint64_t bins) {
+  std::vector<std::uint64_t> result;
+  for (std::uint64_t i = 0; i < bins; ++i) result.push_back(bin_edge(offset, length, bins, i));
+  result.push_back(offset + length);
+  return result;
+}
+
+float statistic(std::vector<float> values, AverageType type) {
+  BinScratch scratch;
+  return bin_statistic(values, type, scratch);
+}
+
+// Compares bit patterns, so that -0.0 and +0.0 differ and NaN equals NaN.
+void expect_same(float actual, float expected) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(actual), std::bit_cast<std::uint32_t>(expected))
+      << actual << " vs " << expected;
+}
+
+TEST(BinEdges, WholeBins) {
+  std::vector<std::uint64_t> expected;
+  for (std::uint64_t e = 0; e <= 1500; e += 10) expected.push_back(e);
+  EXPECT_EQ(edges(0, 1500, 150), expected);
+}
+
+TEST(BinEdges, UnevenWidth) {
+  const auto e = edges(0, 1234, 123);
+  ASSERT_EQ(e.size(), 124u);
+  EXPECT_EQ((std::vector<std::uint64_t>(e.begin(), e.begin() + 5)),
+            (std::vector<std::uint64_t>{0, 10, 20, 30, 40}));
+  EXPECT_EQ((std::vector<std::uint64_t>(e.end() - 4, e.end())),
+            (std::vector<std::uint64_t>{1203, 1213, 1223, 1234}));
+}
+
+TEST(BinEdges, MoreBinsThanBases) {
+  EXPECT_EQ(edges(0, 5, 10), (std::vector<std::uint64_t>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5}));
+}
+
+TEST(BinEdges, FromAnOffset) {
+  EXPECT_EQ(edges(100, 15, 10),
+            (std::vector<std::uint64_t>{100, 101, 103, 104, 106, 107, 109, 110, 112, 113, 115}));
+}
+
+TEST(BinStatistic, TableOfExamples) {
+  struct Case {
+    std::vector<float> values;
+    AverageType type;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {{1, 2, 3, 4}, AverageType::Mean, 2.5f},
+      {{1, 2, 3, 4}, AverageType::Median, 2.5f},
+      {{1, 2, 3, 4}, AverageType::Sum, 10.0f},
+      {{1, 2, 3, 4}, AverageType::Std, std::sqrt(1.25f)},
+      {{1, 2, 3, 4}, AverageType::Min, 1.0f},
+      {{1, 2, 3, 4}, AverageType::Max, 4.0f},
+      {{2, 4, 4, 4, 5, 5, 7, 9}, AverageType::Mean, 5.0f},
+      {{2, 4, 4, 4, 5, 5, 7, 9}, AverageType::Std, 2.0f},
+      {{16777216, 1, 1}, AverageType::Sum, 16777216.0f},
+      {{16777216, 1, 1}, AverageType::Mean, 5592405.5f},
+      {{7}, AverageType::Median, 7.0f},
+      {{1, 2}, AverageType::Median, 1.5f},
+      {{0.1f, 0.2f}, AverageType::Median, 0.15000000596046448f},
+      {{3, kNaN, 1, kNaN, 2}, AverageType::Median, 2.0f},
+      {{kNaN, 4, kNaN}, AverageType::Mean, 4.0f},
+      {{0.0f, -0.0f}, AverageType::Min, -0.0f},
+      {{-0.0f, 0.0f}, AverageType::Min, -0.0f},
+      {{0.0f, -0.0f}, AverageType::Max, 0.0f},
+      {{-0.0f, 0.0f}, AverageType::Max, 0.0f},
+      {{-0.0f}, AverageType::Sum, -0.0f},
+      {{-0.0f}, AverageType::Mean, -0.0f},
+      {{kNaN, kNaN}, AverageType::Mean, kNaN},
+      {{kNaN}, AverageType::Median, kNaN},
+      {{kNaN}, AverageType::Min, kNaN},
+      {{kNaN}, AverageType::Max, kNaN},
+      {{kNaN}, AverageType::Sum, kNaN},
+      {{kNaN}, AverageType::Std, kNaN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << average_type_name(c.type) << " of " << c.values.size());
+    const float actual = statistic(c.values, c.type);
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(actual));
+    } else {
+      expect_same(actual, c.expected);
+    }
+  }
+}
+
+TEST(BinStatistic, StdOfOneToFourIsTheNearestFloatToItsRoot) {
+  EXPECT_FLOAT_EQ(statistic({1, 2, 3, 4}, AverageType::Std), 1.1180340051651f);
+}
+
+TEST(BinStatistic, MedianKeepsEqualZerosInPositionOrder) {
+  // The stable sort leaves -0.0 before +0.0 when it comes first, and after it otherwise.
+  expect_same(statistic({-0.0f, 0.0f, 0.0f}, AverageType::Median), 0.0f);
+  expect_same(statistic({-0.0f, -0.0f, 0.0f}, AverageType::Median), -0.0f);
+  expect_same(statistic({0.0f, -0.0f, -1.0f}, AverageType::Median), 0.0f);
+  expect_same(statistic({-0.0f, 0.0f, -1.0f}, AverageType::Median), -0.0f);
+}
+
+TEST(BinStatistic, MedianOfManyValuesMatchesAStableSort) {
+  // More than twenty values take the merge sort; zeros of both signs show its stability.
+  std::vector<float> values;
+  for (int i = 0; i < 61; ++i) {
+    const int v = (i * 37) % 11 - 5;
+    values.push_back(v == 0 ? (i % 2 == 0 ? -0.0f : 0.0f) : static_cast<float>(v));
+  }
+  std::vector<float> sorted = values;
+  std::stable_sort(sorted.begin(), sorted.end());
+  expect_same(statistic(values, AverageType::Median), sorted[30]);
+
+  values.pop_back();
+  sorted = values;
+  std::stable_sort(sorted.begin(), sorted.end());
+  expect_same(statistic(values, AverageType::Median), (sorted[29] + sorted[30]) * 0.5f);
+}
+
+TEST(BinZone, EachBinReadsItsOwnBases) {
+  std::vector<float> values(30);
+  std::iota(values.begin(), values.end(), 0.0f);
+  EXPECT_EQ(bin_zone(values, 10, 20, 2, AverageType::Sum),
+            (std::vector<float>{145.0f, 245.0f}));  // 10..19 and 20..29
+}
+
+TEST(BinZone, MoreBinsThanBasesReadsEachBaseTwice) {
+  const std::vector<float> values = {1, 2, 3, 4, 5};
+  EXPECT_EQ(bin_zone(values, 0, 5, 10, AverageType::Mean),
+            (std::vector<float>{1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
+}
+
+TEST(BinZone, BinsPastTheValuesAreNaNAndAllMissingBinsAreNaN) {
+  const std::vector<float> values = {kNaN, kNaN, 1, 2};
+  const auto out = bin_zone(values, 0, 6, 3, AverageType::Max);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_TRUE(std::isnan(out[0]));
+  EXPECT_EQ(out[1], 2.0f);
+  EXPECT_TRUE(std::isnan(out[2]));
+}
+
+TEST(BinZone, EmptyZoneStillCoversOneBase) {
+  const std::vector<float> values = {7, 8};
+  EXPECT_EQ(bin_zone(values, 1, 0, 2, AverageType::Mean), (std::vector<float>{8, 8}));
+}
+
+}  // namespace
+}  // namespace orsimo
