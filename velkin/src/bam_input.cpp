@@ -1,0 +1,189 @@
+#include "bam_input.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+#include <htslib/bgzf.h>
+#include <htslib/hts_log.h>
+
+#include "platform/text/utf8.hpp"
+
+namespace velkin {
+namespace {
+
+// Whether `path` can be opened for reading; the operating system's error when not.
+platform::Result<> check_readable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return platform::fail(platform::Error::last_os());
+  ::close(fd);
+  return {};
+}
+
+struct IndexPath {
+  std::string path;
+  int format;
+};
+
+// "{bam}.bai", or "{bam}.csi" only when the .bai file does not exist.
+platform::Result<IndexPath> find_index(const std::string& bam_path) {
+  IndexPath bai{bam_path + ".bai", HTS_FMT_BAI};
+  auto readable = check_readable(bai.path);
+  if (readable) return bai;
+  if (readable.error().os_code() != ENOENT) return std::unexpected(std::move(readable.error()));
+  IndexPath csi{bam_path + ".csi", HTS_FMT_CSI};
+  if (auto csi_readable = check_readable(csi.path); !csi_readable) {
+    return std::unexpected(std::move(csi_readable.error()));
+  }
+  return csi;
+}
+
+// The failure of a BGZF stream after a read came up short: the decoder's error when it has one,
+// else a record or header cut off by the end of the file.
+platform::Error bgzf_failure(const BGZF* bgzf) {
+  const unsigned code = bgzf == nullptr ? 0 : bgzf->errcode;
+  if (code & BGZF_ERR_CRC) return platform::Error("BGZF block checksum mismatch");
+  if (code & BGZF_ERR_ZLIB) return platform::Error("invalid BGZF block: corrupt deflate data");
+  if (code & BGZF_ERR_HEADER) return platform::Error("invalid BGZF block header");
+  if ((code & BGZF_ERR_IO) && errno != 0) return platform::Error::last_os();
+  return platform::Error("failed to fill whole buffer");
+}
+
+extern "C" int read_checked_record(BGZF* bgzf, void* data, void* r, int* tid, hts_pos_t* begin,
+                                   hts_pos_t* end) {
+  auto* record = static_cast<bam1_t*>(r);
+  auto* state = static_cast<RegionQuery::State*>(data);
+  const int ret = bam_read1(bgzf, record);
+  if (ret < 0) return ret;
+  // htslib ends the iteration at a record of another reference; a broken one must fail instead.
+  if (record->core.tid < -1) {
+    state->invalid_field = "reference sequence ID";
+    state->invalid_value = record->core.tid;
+    return -4;
+  }
+  if (record->core.pos < -1) {
+    state->invalid_field = "position";
+    state->invalid_value = record->core.pos;
+    return -4;
+  }
+  state->span = reference_span(*record);
+  *tid = record->core.tid;
+  *begin = record->core.pos;
+  *end = record->core.pos + (state->span.length > 0 ? state->span.length : 1);
+  return ret;
+}
+
+}  // namespace
+
+void silence_htslib_log() {
+  hts_set_log_level(HTS_LOG_OFF);
+}
+
+platform::Result<BamRecord> new_bam_record() {
+  BamRecord record(bam_init1());
+  if (!record) return platform::fail(platform::Error::os(ENOMEM));
+  return record;
+}
+
+ReferenceSpan reference_span(const bam1_t& record) {
+  ReferenceSpan span;
+  const std::uint32_t* cigar = bam_get_cigar(&record);
+  for (std::uint32_t i = 0; i < record.core.n_cigar; ++i) {
+    const int op = bam_cigar_op(cigar[i]);
+    switch (op) {
+      case BAM_CMATCH:
+      case BAM_CDEL:
+      case BAM_CREF_SKIP:
+      case BAM_CEQUAL:
+      case BAM_CDIFF:
+        span.length += bam_cigar_oplen(cigar[i]);
+        break;
+      default:
+        if (op > BAM_CDIFF && span.bad_op < 0) span.bad_op = op;
+        break;
+    }
+  }
+  return span;
+}
+
+platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path) {
+  auto index_path = find_index(bam_path);
+  if (!index_path) return std::unexpected(std::move(index_path.error()));
+  IndexedBam bam;
+  bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
+                                 HTS_IDX_SILENT_FAIL));
+  if (!bam.index_) {
+    return platform::fail("invalid or truncated index file {}",
+                          platform::lossy_utf8(index_path->path));
+  }
+  if (auto readable = check_readable(bam_path); !readable) {
+    return std::unexpected(std::move(readable.error()));
+  }
+  errno = 0;
+  bam.file_.reset(hts_open(bam_path.c_str(), "rb"));
+  if (!bam.file_) {
+    if (errno != 0) return platform::fail(platform::Error::last_os());
+    return platform::fail("cannot read the file as BAM");
+  }
+  const htsFormat* format = hts_get_format(bam.file_.get());
+  if (format->format != htsExactFormat::bam || format->compression != htsCompression::bgzf) {
+    return platform::fail("not a BAM file");
+  }
+  return bam;
+}
+
+platform::Result<> IndexedBam::read_header() {
+  errno = 0;
+  header_.reset(sam_hdr_read(file_.get()));
+  if (header_) return {};
+  const BGZF* bgzf = file_->fp.bgzf;
+  if (bgzf != nullptr && bgzf->errcode != 0) return platform::fail(bgzf_failure(bgzf));
+  return platform::fail("invalid BAM header");
+}
+
+int IndexedBam::resolve_reference(std::string_view name, std::uint64_t expected) const {
+  const sam_hdr_t& header = *header_;
+  if (expected < static_cast<std::uint64_t>(header.n_targets) &&
+      name == header.target_name[expected]) {
+    return static_cast<int>(expected);
+  }
+  // sam_hdr_name2tid also knows alternative names; only an exact name counts here.
+  const int tid = sam_hdr_name2tid(const_cast<sam_hdr_t*>(&header), std::string(name).c_str());
+  if (tid < 0 || name != header.target_name[tid]) return -1;
+  return tid;
+}
+
+ChromList chrom_list(const sam_hdr_t& header) {
+  ChromList chroms;
+  chroms.reserve(static_cast<std::size_t>(std::max(header.n_targets, 0)));
+  for (int tid = 0; tid < header.n_targets; ++tid) {
+    chroms.push_back(ChromEntry{
+        .name = platform::lossy_utf8(header.target_name[tid]),
+        .length = static_cast<std::uint32_t>(sam_hdr_tid2len(&header, tid)),
+    });
+  }
+  return chroms;
+}
+
+std::unique_ptr<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,
+                                               std::int64_t end) {
+  hts_itr_t* iterator = hts_itr_query(bam.index_.get(), tid, begin, end, read_checked_record);
+  if (iterator == nullptr) return nullptr;
+  return std::unique_ptr<RegionQuery>(new RegionQuery(bam, iterator));
+}
+
+platform::Result<bool> RegionQuery::next(bam1_t& record) {
+  BGZF* bgzf = bam_.file_->fp.bgzf;
+  errno = 0;
+  const int ret = hts_itr_next(bgzf, iterator_.get(), &record, &state_);
+  if (ret >= 0) return true;
+  if (ret == -1) return false;
+  if (state_.invalid_field != nullptr) {
+    return platform::fail("invalid record: {} {}", state_.invalid_field, state_.invalid_value);
+  }
+  if (ret == -4) return platform::fail("invalid BAM record");
+  return platform::fail(bgzf_failure(bgzf));
+}
+
+}  // namespace velkin

@@ -1,0 +1,80 @@
+#include "chunk_plan.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/text/parse_number.hpp"
+
+namespace velkin {
+namespace {
+
+std::vector<std::string_view> split_colons(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  while (true) {
+    const std::size_t colon = text.find(':');
+    pieces.push_back(text.substr(0, colon));
+    if (colon == std::string_view::npos) return pieces;
+    text.remove_prefix(colon + 1);
+  }
+}
+
+platform::Result<std::uint32_t> parse_position(std::string_view text) {
+  const auto parsed = platform::parse_u32(text);
+  if (!parsed) return platform::fail(std::string(parsed.error()));
+  return *parsed;
+}
+
+// Emits [s, min(limit, s + chunk_len)) for s = first, first + chunk_len, ... while s < limit.
+void add_chunks(std::vector<Chunk>& chunks, const ChromEntry& entry, std::uint64_t tid,
+                std::uint64_t first, std::uint64_t limit, std::uint64_t chunk_len) {
+  // 64-bit steps: a chunk end near 2^32 must not wrap around and restart the loop.
+  for (std::uint64_t s = first; s < limit; s += chunk_len) {
+    chunks.push_back(Chunk{
+        .chrom = entry.name,
+        .tid = tid,
+        .start = static_cast<std::uint32_t>(s),
+        .end = static_cast<std::uint32_t>(std::min(limit, s + chunk_len)),
+        .chrom_len = entry.length,
+    });
+  }
+}
+
+}  // namespace
+
+platform::Result<std::optional<RegionFilter>> parse_region(
+    const std::optional<std::string>& region) {
+  if (!region) return std::optional<RegionFilter>();
+  const std::vector<std::string_view> pieces = split_colons(*region);
+  if (pieces.size() == 1) return RegionFilter{.chrom = *region, .start = std::nullopt, .end = std::nullopt};
+  if (pieces.size() != 3) return platform::fail("Bad --region: {}", *region);
+  auto start = parse_position(pieces[1]);
+  if (!start) return std::unexpected(std::move(start.error()));
+  auto end = parse_position(pieces[2]);
+  if (!end) return std::unexpected(std::move(end.error()));
+  return RegionFilter{.chrom = std::string(pieces[0]), .start = *start, .end = *end};
+}
+
+std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<RegionFilter>& region,
+                               std::uint32_t bin_size) {
+  // A bin size of 0 is refused before planning; max() only keeps the arithmetic defined.
+  const std::uint64_t bin = std::max<std::uint32_t>(bin_size, 1);
+  const std::uint64_t chunk_len =
+      bin_size > TARGET_CHUNK_LEN ? bin_size : bin * (TARGET_CHUNK_LEN / bin);
+  std::vector<Chunk> chunks;
+  for (std::size_t tid = 0; tid < chroms.size(); ++tid) {
+    const ChromEntry& entry = chroms[tid];
+    if (!region) {
+      add_chunks(chunks, entry, tid, 0, entry.length, chunk_len);
+      continue;
+    }
+    if (entry.name != region->chrom) continue;
+    const std::uint64_t start = region->start.value_or(0);
+    const std::uint64_t first = start - start % bin;
+    const std::uint64_t limit =
+        region->end ? std::min<std::uint64_t>(entry.length, *region->end) : entry.length;
+    add_chunks(chunks, entry, tid, first, limit, chunk_len);
+  }
+  return chunks;
+}
+
+}  // namespace velkin

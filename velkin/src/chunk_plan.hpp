@@ -1,0 +1,35 @@
+// The --region option and the plan of chunks of whole bins along the references.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chrom_list.hpp"
+#include "chunk.hpp"
+#include "platform/error/error.hpp"
+
+namespace velkin {
+
+// The chunk length the plan aims at: bounds the counts one task holds and gives the pool many
+// tasks.
+inline constexpr std::uint32_t TARGET_CHUNK_LEN = 5'000'000;
+
+// One reference, or an interval [start, end) of it (0-based, end exclusive, neither checked).
+struct RegionFilter {
+  std::string chrom;
+  std::optional<std::uint32_t> start;
+  std::optional<std::uint32_t> end;
+};
+
+// "chrom" or "chrom:start:end"; no value means the whole genome.
+platform::Result<std::optional<RegionFilter>> parse_region(
+    const std::optional<std::string>& region);
+
+// Chunks of whole bins in header order, each at most about TARGET_CHUNK_LEN bases, on a grid of
+// `bin_size` bases from base 0 of every reference.
+std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<RegionFilter>& region,
+                               std::uint32_t bin_size);
+
+}  // namespace velkin

@@ -1,0 +1,163 @@
+#include "chunk_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/text/parse_number.hpp"
+
+namespace velkin {
+namespace {
+
+// Length of `text` once trailing fraction zeros and then a trailing point are dropped.
+std::size_t trimmed_length(std::string_view text) {
+  if (text.find('.') == std::string_view::npos) return text.size();
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == '0') --n;
+  while (n > 0 && text[n - 1] == '.') --n;
+  return n;
+}
+
+// The exponent after an 'e'; text that does not read as a signed 32-bit integer counts as 0.
+std::int32_t read_exponent(std::string_view text) {
+  const auto parsed = platform::parse_i64(text);
+  if (!parsed || *parsed < std::numeric_limits<std::int32_t>::min() ||
+      *parsed > std::numeric_limits<std::int32_t>::max()) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(*parsed);
+}
+
+// Writes fix_exponent(text) to `out`, which has room for text.size() + 3 bytes (a sign and
+// padding are the most the rewrite adds); returns the length written.
+std::size_t fix_exponent_to(std::string_view text, char* out) {
+  const std::size_t e_at = text.find('e');
+  if (e_at == std::string_view::npos) {
+    const std::size_t n = trimmed_length(text);
+    std::memcpy(out, text.data(), n);
+    return n;
+  }
+  const std::string_view mantissa = text.substr(0, e_at);
+  const std::int32_t exponent = read_exponent(text.substr(e_at + 1));
+  std::size_t n = trimmed_length(mantissa);
+  std::memcpy(out, mantissa.data(), n);
+  out[n++] = 'e';
+  out[n++] = exponent < 0 ? '-' : '+';
+  const std::uint32_t magnitude = exponent < 0 ? 0u - static_cast<std::uint32_t>(exponent)
+                                               : static_cast<std::uint32_t>(exponent);
+  if (magnitude < 10) out[n++] = '0';
+  // Enough room: the digits of the magnitude never outnumber those of the exponent text read.
+  const auto result = std::to_chars(out + n, out + text.size() + 3, magnitude);
+  return static_cast<std::size_t>(result.ptr - out);
+}
+
+std::size_t write_literal(std::string_view literal, char* out) {
+  std::memcpy(out, literal.data(), literal.size());
+  return literal.size();
+}
+
+}  // namespace
+
+std::size_t write_value(double x, char* out) {
+  if (x == 0.0) return write_literal("0", out);
+  if (std::isnan(x)) return write_literal("nan", out);
+  if (std::isinf(x)) return write_literal(x > 0 ? "inf" : "-inf", out);
+  // The form is chosen from the value itself, before any rounding of its digits.
+  const int e = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+  // std::to_chars with a precision gives the correctly rounded decimal of the exact binary value,
+  // ties to even.
+  char raw[kNumberTextCapacity];
+  std::to_chars_result result;
+  if (e >= -4 && e <= 5) {
+    result = std::to_chars(raw, raw + sizeof raw, x, std::chars_format::fixed, 5 - e);
+  } else {
+    result = std::to_chars(raw, raw + sizeof raw, x, std::chars_format::scientific, 5);
+  }
+  return fix_exponent_to(std::string_view(raw, static_cast<std::size_t>(result.ptr - raw)), out);
+}
+
+std::string format_value(double x) {
+  char buffer[kNumberTextCapacity];
+  return std::string(buffer, write_value(x, buffer));
+}
+
+std::string fix_exponent(std::string_view text) {
+  std::string out(text.size() + 3, '\0');
+  out.resize(fix_exponent_to(text, out.data()));
+  return out;
+}
+
+std::string trim_fraction_zeros(std::string_view text) {
+  return std::string(text.substr(0, trimmed_length(text)));
+}
+
+void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
+                          std::uint32_t end, double value) {
+  // chrom, two positions of at most 10 digits, the value and four separators.
+  char buffer[2 * 10 + kNumberTextCapacity + 4];
+  char* p = buffer;
+  *p++ = '\t';
+  p = std::to_chars(p, p + 10, start).ptr;
+  *p++ = '\t';
+  p = std::to_chars(p, p + 10, end).ptr;
+  *p++ = '\t';
+  p += write_value(value, p);
+  *p++ = '\n';
+  text.append(chrom);
+  text.append(buffer, static_cast<std::size_t>(p - buffer));
+}
+
+namespace {
+
+// Value equality of merge mode: as 64-bit floats (so -0.0 equals 0.0), and NaN equals NaN.
+bool same_value(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+}  // namespace
+
+std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
+                       double scale, TextMode mode) {
+  std::string text;
+  text.reserve(std::min<std::size_t>(counts.size(), 1024) * 64);
+  const auto bin_value = [&](float count) {
+    if (count == 0.0f && mode.skip_non_covered_regions)
+      return std::numeric_limits<double>::quiet_NaN();
+    return scale * static_cast<double>(count);
+  };
+  const auto bin_start = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(chunk.start + static_cast<std::uint64_t>(i) * bin_size);
+  };
+  const auto bin_end = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        chunk.end, chunk.start + static_cast<std::uint64_t>(i + 1) * bin_size));
+  };
+  const auto emit = [&](std::uint32_t start, std::uint32_t end, double value) {
+    if (!std::isnan(value)) format_bedgraph_line(text, chunk.chrom, start, end, value);
+  };
+
+  if (mode.fixed_step) {
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      emit(bin_start(i), bin_end(i), bin_value(counts[i]));
+    return text;
+  }
+  if (counts.empty()) return text;
+  double run_value = bin_value(counts[0]);
+  std::uint32_t run_start = bin_start(0);
+  std::uint32_t run_end = bin_end(0);
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    const double value = bin_value(counts[i]);
+    if (!same_value(value, run_value)) {
+      emit(run_start, run_end, run_value);
+      run_start = run_end;
+      run_value = value;
+    }
+    run_end = bin_end(i);
+  }
+  emit(run_start, run_end, run_value);
+  return text;
+}
+
+}  // namespace velkin

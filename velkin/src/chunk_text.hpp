@@ -1,0 +1,48 @@
+// The bedGraph text of one chunk: per-bin counts times the scale factor, one line per bin or per
+// run of equal values, every value in the six-significant-digit number text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "chunk.hpp"
+
+namespace velkin {
+
+// Longest number text is 13 bytes ("-1.23457e+308"); room to spare for the raw conversion.
+inline constexpr std::size_t kNumberTextCapacity = 48;
+
+// The number text of `x` written to `out` (at least kNumberTextCapacity bytes); returns its length.
+// Used on the hot path: nothing is allocated.
+std::size_t write_value(double x, char* out);
+
+// "0" for either zero, "nan", "inf", "-inf"; else six significant digits, fixed form for decimal
+// exponents -4 to 5 and exponent form otherwise, the form chosen before rounding.
+std::string format_value(double x);
+
+// Trims the mantissa's fraction zeros and rewrites the exponent as a sign and at least two digits;
+// a text without 'e' is only trimmed.
+std::string fix_exponent(std::string_view text);
+
+// Removes trailing '0' and then trailing '.' characters from a text that contains a '.'.
+std::string trim_fraction_zeros(std::string_view text);
+
+// Appends "{chrom}\t{start}\t{end}\t{value}\n" to `text`.
+void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
+                          std::uint32_t end, double value);
+
+// How the bins of a chunk become lines.
+struct TextMode {
+  bool fixed_step = false;                // one line per bin instead of one per run of equal values
+  bool skip_non_covered_regions = false;  // bins with count 0 are not written
+};
+
+// The chunk's lines from its per-bin counts; bin i covers
+// [start + i * bin_size, min(end, start + (i + 1) * bin_size)).
+std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
+                       double scale, TextMode mode);
+
+}  // namespace velkin

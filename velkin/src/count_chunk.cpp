@@ -1,0 +1,141 @@
+#include "count_chunk.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "bam_input.hpp"
+#include "chunk_text.hpp"
+#include "dup_key.hpp"
+#include "fragment.hpp"
+
+namespace velkin {
+namespace {
+
+// The per-bin counts of one chunk and the record tests that feed them.
+class ChunkCounter {
+ public:
+  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist)
+      : chunk_(chunk),
+        cli_(cli),
+        blacklist_(blacklist),
+        bin_size_(cli.bin_size),
+        counts_((std::int64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f) {}
+
+  // Applies the record tests in order and counts the read's fragment when it passes them all.
+  platform::Result<> add(const bam1_t& record, const ReferenceSpan& span);
+
+  const std::vector<float>& counts() const { return counts_; }
+
+ private:
+  bool passes_filters(const bam1_core_t& core) const;
+  void count(Fragment fragment);
+
+  const Chunk& chunk_;
+  const Cli& cli_;
+  const Blacklist& blacklist_;
+  const std::int64_t bin_size_;
+  std::vector<float> counts_;
+  SeenAtStart seen_at_start_;
+};
+
+// Tests 1 to 7: unmapped, mapping quality, include and exclude flags, template length, no start.
+bool ChunkCounter::passes_filters(const bam1_core_t& core) const {
+  if (core.flag & BAM_FUNMAP) return false;
+  if (cli_.min_mapping_quality > 0) {
+    // 255 means the quality is unknown: it cannot pass a minimum.
+    const std::uint8_t quality = core.qual == 255 ? 0 : core.qual;
+    if (quality < cli_.min_mapping_quality) return false;
+  }
+  const std::uint16_t flags = core.flag & 0xfff;
+  if ((flags & cli_.sam_flag_include) != cli_.sam_flag_include) return false;
+  if ((flags & cli_.sam_flag_exclude) != 0) return false;
+  const std::uint32_t tlen = abs_tlen(static_cast<std::int32_t>(core.isize));
+  if (tlen < cli_.min_fragment_length) return false;
+  if (cli_.max_fragment_length != 0 && tlen > cli_.max_fragment_length) return false;
+  return core.pos != -1;
+}
+
+platform::Result<> ChunkCounter::add(const bam1_t& record, const ReferenceSpan& span) {
+  const bam1_core_t& core = record.core;
+  if (!passes_filters(core)) return {};
+  if (span.bad_op >= 0) return platform::fail("invalid CIGAR operation code: {}", span.bad_op);
+  const auto start = static_cast<std::int32_t>(core.pos);
+  const std::int32_t end = clamp_position(core.pos + std::max<std::int64_t>(span.length, 1));
+  if (cli_.ignore_duplicates) {
+    auto key = make_dup_key(core, static_cast<std::uint32_t>(start));
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!seen_at_start_.insert(*key)) return {};
+  }
+  const auto tlen = static_cast<std::int32_t>(core.isize);
+  auto fragment = fragment_interval(core.flag & 0xfff, start, end, tlen, core, cli_);
+  if (!fragment) return std::unexpected(std::move(fragment.error()));
+  if (fragment->end <= fragment->start) return {};
+  if (!blacklist_.empty() &&
+      blacklist_overlaps(blacklist_, chunk_.chrom, static_cast<std::uint32_t>(fragment->start),
+                         static_cast<std::uint32_t>(fragment->end))) {
+    return {};
+  }
+  count(*fragment);
+  return {};
+}
+
+// Adds 1 to every bin the fragment overlaps by at least one base, within the chunk.
+void ChunkCounter::count(Fragment fragment) {
+  const std::int64_t s = std::max<std::int64_t>(chunk_.start, fragment.start);
+  const std::int64_t e = std::min<std::int64_t>(chunk_.end, fragment.end);
+  if (e <= s) return;
+  const std::int64_t first = (s - chunk_.start) / bin_size_;
+  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()),
+                                                   (e - chunk_.start + bin_size_ - 1) / bin_size_);
+  for (std::int64_t i = first; i < last; ++i) counts_[static_cast<std::size_t>(i)] += 1.0f;
+}
+
+ChunkResult result_of(const Chunk& chunk, std::string text) {
+  return ChunkResult{
+      .chrom = chunk.chrom, .text = std::move(text), .tid = chunk.tid, .start = chunk.start};
+}
+
+}  // namespace
+
+QueryWindow query_window(const Chunk& chunk, const Cli& cli) {
+  const std::int64_t pad =
+      cli.extend_reads && *cli.extend_reads > MIN_QUERY_PAD ? *cli.extend_reads : MIN_QUERY_PAD;
+  return QueryWindow{
+      .start = std::max<std::int64_t>(0, std::int64_t{chunk.start} - pad),
+      .end = std::min<std::int64_t>(chunk.chrom_len, std::int64_t{chunk.end} + pad),
+  };
+}
+
+platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared& shared) {
+  const Cli& cli = *shared.cli;
+  // The bin arithmetic divides by the bin size; the run refuses 0 before planning.
+  if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
+  auto bam = IndexedBam::open(*shared.bam_path);
+  if (!bam) return std::unexpected(std::move(bam.error()));
+  if (auto header = bam->read_header(); !header) return std::unexpected(std::move(header.error()));
+  const QueryWindow window = query_window(chunk, cli);
+  ChunkCounter counter(chunk, cli, *shared.blacklist);
+
+  const int tid = bam->resolve_reference(chunk.chrom, chunk.tid);
+  if (tid < 0) return result_of(chunk, {});
+  const auto query =
+      RegionQuery::make(*bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
+  if (!query) return result_of(chunk, {});
+
+  auto record = new_bam_record();
+  if (!record) return std::unexpected(std::move(record.error()));
+  while (true) {
+    auto more = query->next(**record);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (auto added = counter.add(**record, query->span()); !added) {
+      return std::unexpected(std::move(added.error()));
+    }
+  }
+  const TextMode mode{.fixed_step = cli.fixed_step,
+                      .skip_non_covered_regions = cli.skip_non_covered_regions};
+  return result_of(chunk,
+                   chunk_text(chunk, counter.counts(), cli.bin_size, shared.scale_factor, mode));
+}
+
+}  // namespace velkin
