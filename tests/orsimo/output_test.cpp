@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <limits>
+
+#include "output/matrix.hpp"
+#include "output/matrix_values.hpp"
+#include "output/sorted_regions.hpp"
+#include "output_test_support.hpp"
+
+namespace {
+
+using orsimo::test::gunzip;
+using orsimo::test::kGzipHeader;
+using orsimo::test::make_matrix;
+using orsimo::test::make_region;
+using orsimo::test::matrix_of_groups;
+using orsimo::test::read_bytes;
+using orsimo::test::ScratchDir;
+
+const float kNan = std::nanf("");
+const float kInf = std::numeric_limits<float>::infinity();
+
+// reference-point with every default.
+orsimo::Params reference_point_params() {
+  orsimo::Params params;
+  params.upstream = 500;
+  params.downstream = 1500;
+  params.bin_size = 10;
+  params.reference_point = orsimo::RefPoint::Tss;
+  params.sort_regions = "keep";
+  params.sort_using = "mean";
+  params.threads = 1;
+  params.quiet = true;
+  return params;
+}
+
+// Two samples of two columns each.
+orsimo::Params small_params() {
+  orsimo::Params params = reference_point_params();
+  params.upstream = 10;
+  params.downstream = 10;
+  return params;
+}
+
+std::string matrix_text(const orsimo::ScoreMatrix& matrix, const std::vector<std::string>& labels,
+                        const orsimo::Params& params) {
+  ScratchDir dir;
+  const auto path = dir.file("matrix.gz");
+  auto written = orsimo::write_matrix(path, matrix, labels, params);
+  EXPECT_TRUE(written.has_value()) << written.error().message();
+  const std::string compressed = read_bytes(path);
+  EXPECT_EQ(compressed.substr(0, 10), kGzipHeader);
+  return gunzip(compressed);
+}
+
+std::string header_of(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// Three rows of 2 x 2 columns in two groups: blocks, strands, NaN, infinities and number forms.
+orsimo::ScoreMatrix small_matrix() {
+  return make_matrix(
+      {
+          make_region("chr1", {{1000, 1200}, {1500, 2000}}, "tx1", 0, '+'),
+          make_region("chr2", {{100, 200}}, "b", 0, '-'),
+          make_region("chrX", {{5, 10}}, "c\xc3\xa9", 1, '.'),
+      },
+      {1.5f, kNan, 3.0f, -0.0f,            //
+       kNan, kNan, kNan, kNan,             //
+       1.0f / 3.0f, 1e20f, 1e-7f, -kInf},  //
+      4, {"genes", "extra"});
+}
+
+TEST(MatrixFile, HeaderLineOfADefaultReferencePointRun) {
+  std::vector<orsimo::Region> regions;
+  for (int i = 0; i < 3; ++i)
+    regions.push_back(make_region("chr1", {{i * 100, i * 100 + 50}}, "g"));
+  const auto matrix = make_matrix(std::move(regions), std::vector<float>(3 * 400, 1.0f), 400);
+  const std::string text = matrix_text(matrix, {"a", "b"}, reference_point_params());
+  EXPECT_EQ(
+      header_of(text),
+      R"(@{"bin avg type":"mean","bin size":[10,10],"body":[0,0],"downstream":[1500,1500],"group_boundaries":[0,3],"group_labels":["genes"],"max threshold":null,"min threshold":null,"missing data as zero":false,"nan after end":false,"proc number":1,"ref point":["TSS","TSS"],"sample_boundaries":[0,200,400],"sample_labels":["a","b"],"scale":1.0,"skip zeros":false,"sort regions":"keep","sort using":"mean","unscaled 3 prime":[0,0],"unscaled 5 prime":[0,0],"upstream":[500,500],"verbose":false})");
+  std::size_t lines = 0;
+  std::size_t at = text.find('\n') + 1;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 405);
+    at = end + 1;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u);
+}
+
+TEST(MatrixFile, HeaderOfAScaleRegionsRunWithSettingsAsTyped) {
+  orsimo::Params params = reference_point_params();
+  params.reference_point.reset();
+  params.body = 1000;
+  params.unscaled_5_prime = 0;
+  params.sort_regions = "Descend";
+  params.sort_using = "MAX";
+  params.min_threshold = 2.5;
+  params.max_threshold = 1e20;
+  params.scale = 0.000001;
+  params.threads = 8;
+  params.skip_zeros = true;
+  params.missing_data_as_zero = true;
+  params.nan_after_end = true;
+  params.verbose = true;
+  params.average_type = orsimo::AverageType::Std;
+  const auto matrix = matrix_of_groups({}, {}, 600, {"genes"});
+  EXPECT_EQ(
+      matrix_text(matrix, {"a", "b"}, params),
+      R"(@{"bin avg type":"std","bin size":[10,10],"body":[1000,1000],"downstream":[1500,1500],"group_boundaries":[0,0],"group_labels":[],"max threshold":1e+20,"min threshold":2.5,"missing data as zero":true,"nan after end":true,"proc number":8,"ref point":[null,null],"sample_boundaries":[0,300,600],"sample_labels":["a","b"],"scale":1e-6,"skip zeros":true,"sort regions":"Descend","sort using":"MAX","unscaled 3 prime":[0,0],"unscaled 5 prime":[0,0],"upstream":[500,500],"verbose":true})"
+      "\n");
+}
+
+TEST(MatrixFile, NotFiniteThresholdsAndScaleAreNull) {
+  orsimo::Params params = small_params();
+  params.min_threshold = std::nan("");
+  params.max_threshold = std::numeric_limits<double>::infinity();
+  params.scale = std::nan("");
+  const std::string header =
+      header_of(matrix_text(matrix_of_groups({}, {}, 4, {}), {"a", "b"}, params));
+  EXPECT_NE(header.find(R"("max threshold":null,"min threshold":null,)"), std::string::npos);
+  EXPECT_NE(header.find(R"("scale":null,)"), std::string::npos);
+
+  params.scale = 0.5;
+  params.max_threshold = -0.0;
+  const std::string other =
+      header_of(matrix_text(matrix_of_groups({}, {}, 4, {}), {"a", "b"}, params));
+  EXPECT_NE(other.find(R"("max threshold":-0.0,)"), std::string::npos);
+  EXPECT_NE(other.find(R"("scale":0.5,)"), std::string::npos);
+}
+
+TEST(MatrixFile, LabelsAreEscapedInTheHeader) {
+  auto matrix = matrix_of_groups({0}, {1, 2, 3, 4}, 4, {"my \"genes\"\tx"});
+  const std::string header = header_of(matrix_text(matrix, {"s\"1", "s\t2"}, small_params()));
+  EXPECT_NE(header.find(R"("group_labels":["my \"genes\"\tx"])"), std::string::npos);
+  EXPECT_NE(header.find(R"("sample_labels":["s\"1","s\t2"])"), std::string::npos);
+}
+
+TEST(MatrixFile, WholeFileOfASmallMatrix) {
+  EXPECT_EQ(
+      matrix_text(small_matrix(), {"s1", "s2"}, small_params()),
+      R"(@{"bin avg type":"mean","bin size":[10,10],"body":[0,0],"downstream":[10,10],"group_boundaries":[0,2,3],"group_labels":["genes","extra"],"max threshold":null,"min threshold":null,"missing data as zero":false,"nan after end":false,"proc number":1,"ref point":["TSS","TSS"],"sample_boundaries":[0,2,4],"sample_labels":["s1","s2"],"scale":1.0,"skip zeros":false,"sort regions":"keep","sort using":"mean","unscaled 3 prime":[0,0],"unscaled 5 prime":[0,0],"upstream":[10,10],"verbose":false})"
+      "\n"
+      "chr1\t1000,1500\t1200,2000\ttx1\t1.5\t+\t1.5\tnan\t3\t-0\n"
+      "chr2\t100\t200\tb\tnan\t-\tnan\tnan\tnan\tnan\n"
+      "chrX\t5\t10\tc\xc3\xa9\t-inf\t.\t0.33333334\t100000000000000000000\t0.0000001\t-inf\n");
+}
+
+TEST(MatrixFile, RowMeansAreRoundedTo32BitsAndNanForBothInfinities) {
+  auto matrix = matrix_of_groups({0, 0, 0}, {0.1f, 0.2f, kInf, -kInf, kInf, 1.0f}, 2, {"g"});
+  const std::string text = matrix_text(matrix, {"s"}, small_params());
+  EXPECT_EQ(text.substr(text.find('\n') + 1),
+            "chr1\t0\t5\tr0\t0.15\t.\t0.1\t0.2\n"
+            "chr1\t10\t15\tr1\tnan\t.\tinf\t-inf\n"
+            "chr1\t20\t25\tr2\tinf\t.\tinf\t1\n");
+}
+
+TEST(MatrixFile, RowsWithoutColumnsEndAfterTheStrand) {
+  auto matrix = matrix_of_groups({0}, {}, 0, {"g"});
+  orsimo::Params params = small_params();
+  params.upstream = params.downstream = 0;
+  const std::string text = matrix_text(matrix, {"s"}, params);
+  EXPECT_EQ(text.substr(text.find('\n') + 1), "chr1\t0\t5\tr0\tnan\t.\n");
+}
+
+TEST(MatrixFile, LongLinesAndNamesPassThroughTheBufferWhole) {
+  const std::string name(20000, 'n');
+  std::vector<float> values(5000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) + 0.5f;
+  auto matrix = make_matrix({make_region("chr1", {{0, 10}}, name, 0, '+')}, values, 5000);
+  const std::string text = matrix_text(matrix, {"s"}, small_params());
+  std::string expected = "chr1\t0\t10\t" + name + "\t2500\t+";
+  for (std::size_t i = 0; i < values.size(); ++i) expected += "\t" + std::to_string(i) + ".5";
+  expected += "\n";
+  EXPECT_EQ(text.substr(text.find('\n') + 1), expected);
+}
+
+TEST(MatrixFile, AMissingDirectoryGivesTheSystemsErrorWithoutContext) {
+  ScratchDir dir;
+  auto written =
+      orsimo::write_matrix(dir.file("missing/m.gz"), small_matrix(), {"s1", "s2"}, small_params());
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(written.error().causes().empty());
+  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
+}
+
+TEST(OutputFiles, AreCreatedWithPermissionsOfTheUmaskAndEmptiedWhenPresent) {
+  ScratchDir dir;
+  const auto path = dir.file("values.tab");
+  {
+    std::ofstream old(path);
+    old << std::string(100000, 'x');
+  }
+  chmod(path.c_str(), 0600);
+  auto matrix = matrix_of_groups({0}, {1, 2, 3, 4}, 4, {"g"});
+  ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"a", "b"}, small_params()).has_value());
+  EXPECT_EQ(read_bytes(path), "#a\ta\tb\tb\n1.0000\t2.0000\t3.0000\t4.0000\n");
+
+  const mode_t old_mask = umask(027);
+  const auto fresh = dir.file("regions.bed");
+  ASSERT_TRUE(orsimo::write_sorted_regions(fresh, matrix).has_value());
+  umask(old_mask);
+  struct stat info {};
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(PlainTextMatrix, WholeFileWithFourDecimalValues) {
+  ScratchDir dir;
+  const auto path = dir.file("values.tab");
+  auto matrix = matrix_of_groups(
+      {0, 1}, {kNan, 2.5f, -0.0f, 0.00001f, 0.03125f, 1e10f, -kInf, 0.09375f}, 4, {"a", "b"});
+  ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"s1", "s2"}, small_params()).has_value());
+  EXPECT_EQ(read_bytes(path),
+            "#s1\ts1\ts2\ts2\n"
+            "nan\t2.5000\t-0.0000\t0.0000\n"
+            "0.0312\t10000000000.0000\t-inf\t0.0938\n");
+}
+
+TEST(PlainTextMatrix, HeaderRepeatsEachLabelOncePerColumn) {
+  ScratchDir dir;
+  const auto path = dir.file("values.tab");
+  orsimo::Params params = small_params();
+  params.upstream = 20;  // k = 3
+  auto empty = matrix_of_groups({}, {}, 3, {"g"});
+  ASSERT_TRUE(orsimo::write_matrix_values(path, empty, {"s1"}, params).has_value());
+  EXPECT_EQ(read_bytes(path), "#s1\ts1\ts1\n");
+
+  params.upstream = params.downstream = 0;  // k = 0: the tabs between samples stay
+  auto no_columns = matrix_of_groups({0, 0}, {}, 0, {"g"});
+  ASSERT_TRUE(orsimo::write_matrix_values(path, no_columns, {"a", "b", "c"}, params).has_value());
+  EXPECT_EQ(read_bytes(path), "#\t\t\n\n\n");
+}
+
+TEST(PlainTextMatrix, AMissingDirectoryGivesTheSystemsError) {
+  ScratchDir dir;
+  auto written = orsimo::write_matrix_values(dir.file("no/values.tab"), small_matrix(),
+                                             {"s1", "s2"}, small_params());
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
+}
+
+const char* const kSortedRegionsHeader =
+    "#chrom\tstart\tend\tname\tscore\tstrand\tthickStart\tthickEnd\titemRgb\tblockCount\t"
+    "blockSizes\tblockStarts\tQuarnel_group\n";
+
+TEST(SortedRegions, WholeFileWithBlocksScoresAndGroupLabels) {
+  ScratchDir dir;
+  const auto path = dir.file("regions.bed");
+  auto matrix = make_matrix(
+      {
+          make_region("chr1", {{1000, 1100}, {1500, 1700}}, "tx", 0, '+', "960"),
+          make_region("chr1", {{100, 200}}, "a", 0, '.', "0"),
+          make_region("chr2", {{5000, 5100}, {4000, 4500}}, "rev", 1, '-', "x y"),
+          make_region("chr2", {{7, 8}}, "b", 1, '.', "1.5"),
+          make_region("chr3", {{0, 1}}, "c", 1, '.', "0"),
+      },
+      {}, 0, {"genes", "extra"});
+  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix).has_value());
+  EXPECT_EQ(read_bytes(path),
+            std::string(kSortedRegionsHeader) +
+                "chr1\t1000\t1700\ttx\t960\t+\t1000\t1700\t0\t2\t100,200\t0,500\tgenes\n"
+                "chr1\t100\t200\ta\t0\t.\t100\t200\t0\t1\t100\t0\tgenes\n"
+                "chr2\t5000\t4500\trev\tx y\t-\t5000\t4500\t0\t2\t100,500\t0,-1000\textra\n"
+                "chr2\t7\t8\tb\t1.5\t.\t7\t8\t0\t1\t1\t0\textra\n"
+                "chr3\t0\t1\tc\t0\t.\t0\t1\t0\t1\t1\t0\textra\n");
+}
+
+TEST(SortedRegions, LabelsFollowRunsOfGroupsAndUnknownGroupsByNumber) {
+  ScratchDir dir;
+  const auto path = dir.file("regions.bed");
+  auto matrix = matrix_of_groups({0, 3}, {}, 0, {"genes"});
+  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix).has_value());
+  EXPECT_EQ(read_bytes(path), std::string(kSortedRegionsHeader) +
+                                  "chr1\t0\t5\tr0\t0\t.\t0\t5\t0\t1\t5\t0\tgenes\n"
+                                  "chr1\t10\t15\tr1\t0\t.\t10\t15\t0\t1\t5\t0\tgroup_3\n");
+}
+
+TEST(SortedRegions, AMatrixWithoutRowsGivesTheHeaderOnly) {
+  ScratchDir dir;
+  const auto path = dir.file("regions.bed");
+  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix_of_groups({}, {}, 2, {"g"})).has_value());
+  EXPECT_EQ(read_bytes(path), kSortedRegionsHeader);
+}
+
+TEST(SortedRegions, AMissingDirectoryGivesTheSystemsError) {
+  ScratchDir dir;
+  auto written = orsimo::write_sorted_regions(dir.file("no/regions.bed"), small_matrix());
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Helpers of the output tests: small matrices built in code, a scratch directory, file reading
+// and gzip decompression.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "matrix/groups.hpp"
+#include "matrix/score_matrix.hpp"
+
+namespace orsimo::test {
+
+inline Region make_region(std::string chrom, std::vector<Interval> blocks, std::string name,
+                          std::size_t group = 0, char strand = '.', std::string score = "0") {
+  Region region;
+  region.chrom = std::move(chrom);
+  region.blocks = std::move(blocks);
+  region.name = std::move(name);
+  region.score = std::move(score);
+  region.group = group;
+  region.strand = strand;
+  return region;
+}
+
+// A matrix of the given rows (regions and values) with its boundaries computed.
+inline ScoreMatrix make_matrix(std::vector<Region> regions, std::vector<float> values,
+                               std::size_t cols, std::vector<std::string> groups = {"genes"}) {
+  ScoreMatrix matrix;
+  matrix.regions = std::move(regions);
+  matrix.values = std::move(values);
+  matrix.cols = cols;
+  matrix.groups = std::move(groups);
+  compute_group_boundaries(matrix);
+  return matrix;
+}
+
+// Region i gets the name "r{i}", group groups[i] and one block.
+inline ScoreMatrix matrix_of_groups(const std::vector<std::size_t>& groups,
+                                    std::vector<float> values, std::size_t cols,
+                                    std::vector<std::string> labels) {
+  std::vector<Region> regions;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    regions.push_back(make_region(
+        "chr1", {{static_cast<std::int64_t>(i * 10), static_cast<std::int64_t>(i * 10 + 5)}},
+        "r" + std::to_string(i), groups[i]));
+  }
+  return make_matrix(std::move(regions), std::move(values), cols, std::move(labels));
+}
+
+inline std::vector<std::string> row_names(const ScoreMatrix& matrix) {
+  std::vector<std::string> names;
+  for (const auto& region : matrix.regions) names.push_back(region.name);
+  return names;
+}
+
+// A fresh directory removed with everything in it at scope end.
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orsimo_test_XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+inline std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Inflates one gzip member as a standard reader does, checking its CRC and length.
+inline std::string gunzip(const std::string& compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 16 + 15), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::string text;
+  std::array<char, 65536> buffer;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = buffer.size();
+    status = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer.data(), buffer.size() - stream.avail_out);
+  }
+  EXPECT_EQ(status, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u);
+  inflateEnd(&stream);
+  return text;
+}
+
+inline const std::string kGzipHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+
+}  // namespace orsimo::test

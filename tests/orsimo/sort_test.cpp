@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "matrix/sort.hpp"
+#include "output_test_support.hpp"
+
+namespace {
+
+using orsimo::SortKey;
+using orsimo::SortOrder;
+using orsimo::test::make_region;
+using orsimo::test::matrix_of_groups;
+using orsimo::test::row_names;
+
+const float kNan = std::nanf("");
+
+orsimo::Params sort_params(std::string regions, std::string using_ = "mean") {
+  orsimo::Params params;
+  params.sort_regions = std::move(regions);
+  params.sort_using = std::move(using_);
+  params.quiet = true;
+  return params;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(SortSettings, TextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
+  EXPECT_EQ(orsimo::parse_sort_order("ASCEND"), SortOrder::Ascend);
+  EXPECT_EQ(orsimo::parse_sort_order("Descend"), SortOrder::Descend);
+  EXPECT_EQ(orsimo::parse_sort_order("No"), SortOrder::No);
+  EXPECT_EQ(orsimo::parse_sort_order("keep"), SortOrder::Keep);
+  EXPECT_EQ(orsimo::parse_sort_order("ascending"), SortOrder::Keep);
+  EXPECT_EQ(orsimo::parse_sort_order("asc"), SortOrder::Keep);
+  EXPECT_EQ(orsimo::parse_sort_order(""), SortOrder::Keep);
+  EXPECT_EQ(orsimo::parse_sort_order("\xc3\x89"), SortOrder::Keep);
+
+  EXPECT_EQ(orsimo::parse_sort_key("MAX"), SortKey::Max);
+  EXPECT_EQ(orsimo::parse_sort_key("Min"), SortKey::Min);
+  EXPECT_EQ(orsimo::parse_sort_key("median"), SortKey::Median);
+  EXPECT_EQ(orsimo::parse_sort_key("sUm"), SortKey::Sum);
+  EXPECT_EQ(orsimo::parse_sort_key("Region_Length"), SortKey::RegionLength);
+  EXPECT_EQ(orsimo::parse_sort_key("average"), SortKey::Mean);
+  EXPECT_EQ(orsimo::parse_sort_key(""), SortKey::Mean);
+}
+
+double key_of(SortKey key, std::vector<float> values) {
+  return orsimo::row_sort_key(key, values, make_region("chr1", {{0, 1}}, "r"));
+}
+
+TEST(SortKeys, StatisticsOfTheValuesThatAreNotNan) {
+  EXPECT_EQ(key_of(SortKey::Median, {4, 1, 3, 2}), 2.5);
+  EXPECT_EQ(key_of(SortKey::Median, {kNan, 2, kNan, 6, 1}), 2.0);
+  EXPECT_EQ(key_of(SortKey::Median, {5}), 5.0);
+  EXPECT_TRUE(std::isnan(key_of(SortKey::Median, {kNan, kNan})));
+  std::vector<float> many;
+  for (int i = 30; i > 0; --i) many.push_back(static_cast<float>(i));
+  EXPECT_EQ(key_of(SortKey::Median, many), 15.5);
+  EXPECT_EQ(key_of(SortKey::Mean, {1, kNan, 2}), 1.5);
+  EXPECT_EQ(key_of(SortKey::Sum, {1, kNan, 2}), 3.0);
+  EXPECT_EQ(key_of(SortKey::Max, {-3, kNan, -1}), -1.0);
+  EXPECT_EQ(key_of(SortKey::Min, {-3, kNan, -1}), -3.0);
+  // The sum starts from -0.0, so a row of negative zeros keeps its sign.
+  EXPECT_TRUE(std::signbit(key_of(SortKey::Sum, {-0.0f, -0.0f})));
+  for (SortKey key : {SortKey::Mean, SortKey::Max, SortKey::Min, SortKey::Sum}) {
+    EXPECT_TRUE(std::isnan(key_of(key, {kNan})));
+    EXPECT_TRUE(std::isnan(key_of(key, {})));
+  }
+}
+
+TEST(SortKeys, RegionLengthIsTheSumOfTheBlockLengthsWhateverTheValues) {
+  const auto region = make_region("chr1", {{100, 200}, {300, 350}}, "r");
+  const std::vector<float> values{kNan, kNan};
+  EXPECT_EQ(orsimo::row_sort_key(SortKey::RegionLength, values, region), 150.0);
+}
+
+TEST(SortRows, NanKeysGoLastAndEqualKeysKeepTheirOrder) {
+  // keys 3, NaN, 1, 1
+  const std::vector<float> values{3, kNan, 1, 1};
+  auto ascend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
+  orsimo::sort_rows(ascend, sort_params("ascend"));
+  EXPECT_EQ(row_names(ascend), (Names{"r2", "r3", "r0", "r1"}));
+  EXPECT_EQ(ascend.values[2], 3.0f);
+  EXPECT_TRUE(std::isnan(ascend.values[3]));
+
+  auto descend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
+  orsimo::sort_rows(descend, sort_params("descend"));
+  EXPECT_EQ(row_names(descend), (Names{"r0", "r2", "r3", "r1"}));
+}
+
+TEST(SortRows, RowsStayInTheirGroupsAndGroupsKeepTheirOrder) {
+  auto matrix = matrix_of_groups({0, 0, 0, 1, 1, 1}, {5, 7, 6, 1, 3, 2}, 1, {"a", "b"});
+  orsimo::sort_rows(matrix, sort_params("ASCEND"));
+  EXPECT_EQ(row_names(matrix), (Names{"r0", "r2", "r1", "r3", "r5", "r4"}));
+  EXPECT_EQ(matrix.values, (std::vector<float>{5, 6, 7, 1, 2, 3}));
+  EXPECT_EQ(matrix.group_boundaries, (std::vector<std::size_t>{0, 3, 6}));
+}
+
+TEST(SortRows, OnlyAscendAndDescendChangeTheOrder) {
+  for (const char* order : {"no", "keep", "ascending", "", "NO"}) {
+    auto matrix = matrix_of_groups({0, 0, 0}, {3, 1, 2}, 1, {"a"});
+    orsimo::sort_rows(matrix, sort_params(order));
+    EXPECT_EQ(row_names(matrix), (Names{"r0", "r1", "r2"})) << order;
+  }
+  auto empty = matrix_of_groups({}, {}, 1, {"a"});
+  orsimo::sort_rows(empty, sort_params("descend"));
+  EXPECT_EQ(empty.group_boundaries, (std::vector<std::size_t>{0, 0}));
+}
+
+TEST(SortRows, TheStatisticComesFromSortUsing) {
+  // r0 [0, 10]  r1 [4, 5]  r2 [-1, 12]: mean 5, 4.5, 5.5; max 10, 5, 12; min 0, 4, -1.
+  const std::vector<float> values{0, 10, 4, 5, -1, 12};
+  struct Row {
+    const char* sort_using;
+    Names expected;
+  };
+  const Row rows[] = {
+      {"mean", {"r1", "r0", "r2"}},          {"average", {"r1", "r0", "r2"}},
+      {"MAX", {"r1", "r0", "r2"}},           {"min", {"r2", "r0", "r1"}},
+      {"sum", {"r1", "r0", "r2"}},           {"median", {"r1", "r0", "r2"}},
+      {"region_length", {"r0", "r1", "r2"}},
+  };
+  for (const Row& row : rows) {
+    auto matrix = matrix_of_groups({0, 0, 0}, values, 2, {"a"});
+    orsimo::sort_rows(matrix, sort_params("ascend", row.sort_using));
+    EXPECT_EQ(row_names(matrix), row.expected) << row.sort_using;
+  }
+}
+
+TEST(SortRows, LongGroupsSortStablyLikeShortOnes) {
+  // 45 rows with keys cycling 0..4, descending: ties keep their row order.
+  std::vector<std::size_t> groups(45, 0);
+  std::vector<float> values;
+  for (int i = 0; i < 45; ++i) values.push_back(static_cast<float>(i % 5));
+  values[7] = kNan;
+  auto matrix = matrix_of_groups(groups, values, 1, {"a"});
+  orsimo::sort_rows(matrix, sort_params("descend"));
+  Names expected;
+  for (int key = 4; key >= 0; --key) {
+    for (int i = 0; i < 45; ++i) {
+      if (i != 7 && i % 5 == key) expected.push_back("r" + std::to_string(i));
+    }
+  }
+  expected.push_back("r7");
+  EXPECT_EQ(row_names(matrix), expected);
+}
+
+}  // namespace

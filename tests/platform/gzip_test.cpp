@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <zlib.h>
+
+#include "platform/gzip/gzip_writer.hpp"
+
+namespace {
+
+// A scratch file removed at scope end.
+struct ScratchFile {
+  std::string path;
+  ScratchFile() {
+    char name[] = "/tmp/gzip_test_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    path = name;
+  }
+  ~ScratchFile() { std::remove(path.c_str()); }
+  std::string bytes() const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+};
+
+// Inflates a gzip file as any standard reader does, checking the CRC and length trailer.
+std::string gunzip(const std::string& compressed) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 16 + 15), Z_OK);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  std::string text;
+  std::array<char, 65536> buffer;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    stream.avail_out = buffer.size();
+    status = inflate(&stream, Z_NO_FLUSH);
+    text.append(buffer.data(), buffer.size() - stream.avail_out);
+  }
+  EXPECT_EQ(status, Z_STREAM_END);
+  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the gzip member";
+  inflateEnd(&stream);
+  return text;
+}
+
+std::string write_gzip(const ScratchFile& file, const std::vector<std::string>& pieces) {
+  const int fd = open(file.path.c_str(), O_WRONLY | O_TRUNC);
+  EXPECT_GE(fd, 0);
+  {
+    auto writer = platform::GzipWriter::create(fd);
+    EXPECT_TRUE(writer.has_value());
+    for (const auto& piece : pieces) EXPECT_TRUE(writer->write(piece).has_value());
+    EXPECT_TRUE(writer->finish().has_value());
+  }
+  close(fd);
+  return file.bytes();
+}
+
+// Text that compresses like a matrix: repetitive but not constant.
+std::string sample_text(std::size_t lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += "chr1\t" + std::to_string(i * 137) + "\t" + std::to_string(i * 137 + 2000) + "\tgene" +
+            std::to_string(i) + "\t0.25\t+";
+    for (std::size_t c = 0; c < 40; ++c) text += "\t" + std::to_string((i * 31 + c * 7) % 997);
+    text += "\n";
+  }
+  return text;
+}
+
+TEST(GzipWriter, WritesOneMemberWithTheFixedHeaderAndATrailerOfCrcAndLength) {
+  ScratchFile file;
+  const std::string text = "@{\"a\":1}\nchr1\t0\t10\tx\t1\t+\t1\n";
+  const std::string compressed = write_gzip(file, {text.substr(0, 5), text.substr(5)});
+  ASSERT_GT(compressed.size(), 18u);
+  const std::string header = compressed.substr(0, 10);
+  EXPECT_EQ(header, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
+  EXPECT_EQ(gunzip(compressed), text);
+
+  const auto* tail =
+      reinterpret_cast<const unsigned char*>(compressed.data() + compressed.size() - 8);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  EXPECT_EQ(tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uLong>(tail[3]) << 24, crc);
+  EXPECT_EQ(tail[4] | tail[5] << 8 | tail[6] << 16 | static_cast<uLong>(tail[7]) << 24,
+            text.size());
+}
+
+TEST(GzipWriter, AnEmptyTextIsAValidMember) {
+  ScratchFile file;
+  const std::string compressed = write_gzip(file, {});
+  EXPECT_EQ(compressed.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
+  EXPECT_EQ(gunzip(compressed), "");
+}
+
+TEST(GzipWriter, LargeTextsInSmallAndLargePiecesReadBackWhole) {
+  ScratchFile file;
+  const std::string text = sample_text(20000);  // several MB, many 32 KiB output buffers
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t size = (at / 7) % 3 == 0 ? 1 : (at % 5 == 0 ? 100000 : 8192);
+    pieces.push_back(text.substr(at, size));
+    at += size;
+  }
+  const std::string compressed = write_gzip(file, pieces);
+  EXPECT_LT(compressed.size(), text.size() / 3);
+  EXPECT_EQ(gunzip(compressed), text);
+  // The system's gzip reads it as well.
+  const std::string command = "gzip -t < " + file.path;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Bytes that do not compress, so output buffers fill quickly.
+std::string noise(std::size_t size) {
+  std::string text(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& ch : text) {
+    state = state * 1103515245u + 12345u;
+    ch = static_cast<char>(state >> 24);
+  }
+  return text;
+}
+
+TEST(GzipWriter, IncompressibleTextReadsBackWhole) {
+  ScratchFile file;
+  const std::string text = noise(300000);
+  EXPECT_EQ(gunzip(write_gzip(file, {text})), text);
+}
+
+TEST(GzipWriter, AFailingFileIsReportedWithTheSystemsErrorAndKept) {
+  ScratchFile file;
+  const int fd = open(file.path.c_str(), O_RDONLY);  // writes fail with EBADF
+  ASSERT_GE(fd, 0);
+  auto writer = platform::GzipWriter::create(fd);
+  ASSERT_TRUE(writer.has_value());
+  auto result = writer->write(noise(200000));  // more than one output buffer
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "Bad file descriptor (os error 9)");
+  auto finished = writer->finish();
+  ASSERT_FALSE(finished.has_value());
+  EXPECT_EQ(finished.error().message(), "Bad file descriptor (os error 9)");
+  close(fd);
+}
+
+}  // namespace
