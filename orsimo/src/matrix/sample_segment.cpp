@@ -50,13 +50,18 @@ std::optional<ChromMatch> find_chrom_length(
   return find_exact(chrom_lengths, chrom_alias(name));
 }
 
+std::optional<ChromMatch> resolve_chrom(
+    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name) {
+  if (auto found = find_chrom_length(chrom_lengths, name)) return found;
+  return find_chrom_length(chrom_lengths, chrom_alias(name));
+}
+
 void sample_segment(platform::bigwig::Reader& reader, const ScoreFile& score_file,
                     std::string_view chrom, std::span<const Zone> zones, const Params& params,
                     std::int64_t k, SampleBuffers& buffers, std::vector<float>& out) {
   const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(k, 0));
   out.clear();
-  std::optional<ChromMatch> match = find_chrom_length(score_file.chrom_lengths, chrom);
-  if (!match) match = find_chrom_length(score_file.chrom_lengths, chrom_alias(chrom));
+  const std::optional<ChromMatch> match = resolve_chrom(score_file.chrom_lengths, chrom);
   if (!match) {
     out.assign(columns, kMissing);
     return;

@@ -1,0 +1,384 @@
+#include "matrix/compute.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orsimo {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Small score files written with pyBigWig: every base of chr1 (and of 1) holds a value derived from
+// its position, except a gap without data at 500..600, so that each bin's mean names its bases.
+constexpr const char* kWriterScript = R"PY(
+import math, sys, pyBigWig
+
+def write(path, chroms, entries):
+    bw = pyBigWig.open(path, "w")
+    bw.addHeader(chroms, maxZooms=0)
+    for chrom, start, values in entries:
+        bw.addEntries(chrom, start, values=values, span=1, step=1)
+    bw.close()
+
+d = sys.argv[1]
+positions = lambda a, b, f: [float(f(p)) for p in range(a, b)]
+write(d + "/ucsc.bw", [("chr1", 1000), ("chrM", 100)],
+      [("chr1", 0, positions(0, 500, lambda p: p)),
+       ("chr1", 600, positions(600, 1000, lambda p: p)),
+       ("chrM", 0, positions(0, 100, lambda p: 5000 + p))])
+write(d + "/ensembl.bw", [("1", 1000), ("MT", 100)],
+      [("1", 0, positions(0, 1000, lambda p: 2 * p)),
+       ("MT", 0, positions(0, 100, lambda p: 7000 + p))])
+write(d + "/both.bw", [("1", 1000), ("chr1", 1000)],
+      [("1", 0, positions(0, 1000, lambda p: 2)),
+       ("chr1", 0, positions(0, 1000, lambda p: 1))])
+)PY";
+
+class ScoreFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() /
+                        ("orsimo_compute_test_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    const fs::path script = *dir_ / "write.py";
+    std::ofstream(script) << kWriterScript;
+    const std::string command =
+        "/usr/bin/python3 '" + script.string() + "' '" + dir_->string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "writing the test bigWig files failed";
+    std::ofstream(*dir_ / "text.bw") << "not a bigWig file\n";
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(*dir_, ignored);
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static std::string path(const char* name) { return (*dir_ / name).string(); }
+
+  static ScoreFile score_file(const char* name,
+                              std::unordered_map<std::string, std::uint32_t> chroms) {
+    return {path(name), std::move(chroms)};
+  }
+
+  static ScoreFile ucsc() { return score_file("ucsc.bw", {{"chr1", 1000}, {"chrM", 100}}); }
+  static ScoreFile ensembl() { return score_file("ensembl.bw", {{"1", 1000}, {"MT", 100}}); }
+  static ScoreFile both() { return score_file("both.bw", {{"1", 1000}, {"chr1", 1000}}); }
+
+  // The row of one region with a fresh workspace.
+  static RowResult row_of(const Region& region, const Params& params,
+                          const std::vector<ScoreFile>& files) {
+    std::vector<std::string> paths;
+    for (const ScoreFile& file : files) paths.push_back(file.path);
+    RowWorkspace workspace;
+    return compute_row(region, 7, params, files, paths, columns_per_sample(params), workspace);
+  }
+
+  static fs::path* dir_;
+};
+
+fs::path* ScoreFiles::dir_ = nullptr;
+
+Region region_of(std::string chrom, std::int64_t start, std::int64_t end, char strand = '+') {
+  Region region;
+  region.chrom = std::move(chrom);
+  region.blocks = {{start, end}};
+  region.strand = strand;
+  return region;
+}
+
+Params tss(std::uint64_t up, std::uint64_t down, std::uint64_t bin = 10) {
+  Params params;
+  params.upstream = up;
+  params.downstream = down;
+  params.bin_size = bin;
+  params.reference_point = RefPoint::Tss;
+  return params;
+}
+
+// Means of consecutive 10-base bins of the base values start, start + 1, ...
+std::vector<float> bin_means(float start, int bins) {
+  std::vector<float> values;
+  for (int i = 0; i < bins; ++i) values.push_back(start + 4.5f + 10.0f * static_cast<float>(i));
+  return values;
+}
+
+std::vector<float> concat(std::initializer_list<std::vector<float>> parts) {
+  std::vector<float> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::vector<float> nans(std::size_t n) {
+  return std::vector<float>(n, kNaN);
+}
+
+// Bitwise comparison: NaN equals NaN and the sign of zero counts.
+void expect_values(const std::optional<std::vector<float>>& actual,
+                   const std::vector<float>& expected) {
+  ASSERT_TRUE(actual.has_value());
+  ASSERT_EQ(actual->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>((*actual)[i]), std::bit_cast<std::uint32_t>(expected[i]))
+        << "column " << i << ": " << (*actual)[i] << " vs " << expected[i];
+  }
+}
+
+TEST(ChromAlias, TableOfNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"chrM", "MT"},      {"chrMT", "MT"},     {"chr1", "1"},  {"chr", ""},
+      {"chrchr1", "chr1"}, {"1", "chr1"},       {"MT", "chrM"}, {"M", "chrM"},
+      {"", "chr"},         {"Chr1", "chrChr1"}, {"ch", "chrch"}};
+  for (const auto& [name, alias] : cases) EXPECT_EQ(chrom_alias(name), alias) << name;
+}
+
+TEST(ResolveChrom, TriesTheNameItsAlternativeAndTheAlternativeOfThat) {
+  using Table = std::unordered_map<std::string, std::uint32_t>;
+  struct Case {
+    Table table;
+    std::string name;
+    std::optional<std::string> found;
+  };
+  const std::vector<Case> cases = {
+      {{{"1", 10}}, "chr1", "1"},
+      {{{"chr1", 10}}, "1", "chr1"},
+      {{{"MT", 10}}, "chrM", "MT"},
+      {{{"chrM", 10}}, "MT", "chrM"},
+      {{{"MT", 10}, {"chrM", 10}}, "chrMT", "MT"},
+      {{{"chrM", 10}}, "chrMT", "chrM"},
+      {{{"chrM", 10}, {"MT", 10}}, "M", "chrM"},
+      {{{"MT", 10}}, "M", "MT"},
+      {{{"M", 10}}, "chrM", std::nullopt},
+      {{{"", 10}}, "chr", ""},
+      {{{"1", 10}}, "chrchr1", "1"},
+      {{{"1", 10}, {"chr1", 20}}, "chr1", "chr1"},
+      {{}, "chr1", std::nullopt},
+      {{{"chr2", 10}}, "chr1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto match = resolve_chrom(c.table, c.name);
+    ASSERT_EQ(match.has_value(), c.found.has_value()) << c.name;
+    if (match) {
+      EXPECT_EQ(match->name, *c.found) << c.name;
+      EXPECT_EQ(match->length, c.table.at(*c.found));
+    }
+  }
+}
+
+TEST(FindChromLength, OnlyTheNameAndItsAlternative) {
+  const std::unordered_map<std::string, std::uint32_t> table = {{"chrM", 16}};
+  EXPECT_FALSE(find_chrom_length(table, "chrMT").has_value());
+  ASSERT_TRUE(find_chrom_length(table, "MT").has_value());
+  EXPECT_EQ(find_chrom_length(table, "MT")->length, 16u);
+}
+
+TEST(FinishRow, ThresholdsAndScale) {
+  struct Case {
+    const char* what;
+    std::vector<float> row;
+    std::optional<double> min, max;
+    double scale;
+    bool missing_as_zero;
+    std::optional<std::vector<float>> expected;
+  };
+  const float tenth = 0.1f;
+  const std::vector<Case> cases = {
+      {"min equal removes", {5, 6}, 5.0, {}, 1.0, false, std::nullopt},
+      {"min above keeps", {5.000001f, 6}, 5.0, {}, 1.0, false, std::vector<float>{5.000001f, 6}},
+      {"max at the float of 0.1 removes", {tenth, 0}, {}, 0.1, 1.0, false, std::nullopt},
+      {"all NaN kept by both", {kNaN, kNaN}, 1.0, 2.0, 1.0, false, nans(2)},
+      {"all NaN removed by +inf min",
+       {kNaN},
+       std::numeric_limits<double>::infinity(),
+       {},
+       1.0,
+       false,
+       std::nullopt},
+      {"zero for missing, then min 0", {kNaN, 3}, 0.0, {}, 1.0, true, std::nullopt},
+      {"zero for missing", {kNaN, 3}, {}, {}, 1.0, true, std::vector<float>{0, 3}},
+      {"thresholds before scale", {6, 1}, {}, 10.0, 2.0, false, std::vector<float>{12, 2}},
+      {"removed row not scaled", {11, 1}, {}, 10.0, 2.0, false, std::nullopt},
+      {"NaN thresholds remove nothing",
+       {1, 2},
+       std::nan(""),
+       std::nan(""),
+       1.0,
+       false,
+       std::vector<float>{1, 2}},
+      {"NaN scale", {1, kNaN}, {}, {}, std::nan(""), false, nans(2)},
+      {"scale in 32 bits", {3}, {}, {}, 0.1, false, std::vector<float>{3.0f * 0.1f}},
+      {"empty row", {}, {}, {}, 2.0, false, std::vector<float>{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Params params;
+    params.min_threshold = c.min;
+    params.max_threshold = c.max;
+    params.scale = c.scale;
+    params.missing_data_as_zero = c.missing_as_zero;
+    const auto finished = finish_row(c.row, params);
+    ASSERT_EQ(finished.has_value(), c.expected.has_value());
+    if (finished) expect_values(finished, *c.expected);
+  }
+}
+
+TEST_F(ScoreFiles, FlankAndBodyCutAtTheChromosomeEnd) {
+  // Upstream [800, 900); downstream [900, 1100) cut to [900, 1000) with 10 bins; 10 NaN at the end.
+  const RowResult row = row_of(region_of("chr1", 900, 950), tss(100, 200), {ucsc()});
+  EXPECT_EQ(row.region_index, 7u);
+  EXPECT_FALSE(row.no_data);
+  expect_values(row.values, concat({bin_means(800, 10), bin_means(900, 10), nans(10)}));
+}
+
+TEST_F(ScoreFiles, MinusStrandIsReversedAfterPadding) {
+  // Block part [750, 950) (extended before the start), flank [950, 1000) after the cut: 25 bins.
+  const RowResult row = row_of(region_of("chr1", 900, 950, '-'), tss(100, 200), {ucsc()});
+  std::vector<float> genomic = concat({bin_means(750, 20), bin_means(950, 5), nans(5)});
+  std::reverse(genomic.begin(), genomic.end());
+  expect_values(row.values, genomic);
+}
+
+TEST_F(ScoreFiles, BasesBeforePositionZeroAreMissing) {
+  const RowResult row = row_of(region_of("chr1", 50, 100), tss(100, 50), {ucsc()});
+  expect_values(row.values, concat({nans(5), bin_means(0, 5), bin_means(50, 5)}));
+  // An interval wholly before 0 makes no query and reads as missing.
+  const RowResult before = row_of(region_of("chr1", 0, 10), tss(100, 10), {ucsc()});
+  expect_values(before.values, concat({nans(10), bin_means(0, 1)}));
+}
+
+TEST_F(ScoreFiles, GapsAreMissingOrZero) {
+  Params params = tss(0, 140);
+  const Region region = region_of("chr1", 495, 635);
+  expect_values(row_of(region, params, {ucsc()}).values,
+                concat({{497.0f}, nans(9), {602.0f, 609.5f, 619.5f, 629.5f}}));
+  params.missing_data_as_zero = true;
+  expect_values(row_of(region, params, {ucsc()}).values,
+                concat({{248.5f}, std::vector<float>(9, 0.0f), {301.0f, 609.5f, 619.5f, 629.5f}}));
+}
+
+TEST_F(ScoreFiles, ChromosomeAliases) {
+  const Params params = tss(0, 10);
+  struct Case {
+    const char* chrom;
+    ScoreFile file;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {"chr1", ensembl(), 29.0f}, {"1", ucsc(), 14.5f},          {"chrM", ensembl(), 7014.5f},
+      {"MT", ucsc(), 5014.5f},    {"chrMT", ensembl(), 7014.5f}, {"M", ucsc(), 5014.5f},
+      {"chr1", both(), 1.0f},     {"1", both(), 2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chrom + (" on " + c.file.path));
+    expect_values(row_of(region_of(c.chrom, 10, 20), params, {c.file}).values, {c.expected});
+  }
+}
+
+TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
+  Params params = tss(100, 200);
+  RowResult row = row_of(region_of("chr2", 100, 200), params, {ucsc(), ensembl()});
+  EXPECT_TRUE(row.no_data);
+  expect_values(row.values, nans(60));
+  params.missing_data_as_zero = true;
+  row = row_of(region_of("chr2", 100, 200), params, {ucsc(), ensembl()});
+  EXPECT_TRUE(row.no_data);
+  expect_values(row.values, std::vector<float>(60, 0.0f));
+}
+
+TEST_F(ScoreFiles, SamplesKeepTheirOrderOnTheMinusStrand) {
+  const RowResult row = row_of(region_of("chr1", 100, 120, '-'), tss(0, 20), {ucsc(), ensembl()});
+  expect_values(row.values, {114.5f, 104.5f, 229.0f, 209.0f});
+}
+
+TEST_F(ScoreFiles, UnreadableFileGivesMissingValues) {
+  const std::vector<ScoreFile> files = {score_file("text.bw", {{"chr1", 1000}}), ucsc()};
+  const RowResult row = row_of(region_of("chr1", 100, 120), tss(0, 20), files);
+  EXPECT_FALSE(row.no_data);
+  expect_values(row.values, {kNaN, kNaN, 104.5f, 114.5f});
+}
+
+TEST_F(ScoreFiles, ScaledBodyShorterThanOneBinHasNoData) {
+  Params params;
+  params.upstream = 10;
+  params.downstream = 10;
+  params.body = 100;
+  params.bin_size = 10;
+  RowResult row = row_of(region_of("chr1", 100, 109), params, {ucsc()});
+  EXPECT_TRUE(row.no_data);
+  expect_values(row.values, nans(12));
+  params.missing_data_as_zero = true;
+  row = row_of(region_of("chr1", 100, 109), params, {ucsc()});
+  expect_values(row.values, std::vector<float>(12, 0.0f));
+  params.min_threshold = 0.0;
+  EXPECT_FALSE(row_of(region_of("chr1", 100, 109), params, {ucsc()}).values.has_value());
+}
+
+TEST_F(ScoreFiles, ScaledBodyIsReadAlongItsBases) {
+  Params params;
+  params.upstream = 10;
+  params.downstream = 10;
+  params.body = 20;
+  params.bin_size = 10;
+  params.average_type = AverageType::Min;
+  // Body [100, 140) in 2 bins of 20 bases.
+  expect_values(row_of(region_of("chr1", 100, 140), params, {ucsc()}).values,
+                {90.0f, 100.0f, 120.0f, 140.0f});
+}
+
+TEST_F(ScoreFiles, NoColumns) {
+  const RowResult row = row_of(region_of("chr1", 100, 120), tss(5, 4), {ucsc()});
+  EXPECT_TRUE(row.no_data);
+  expect_values(row.values, {});
+}
+
+TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
+  std::mt19937 random(12345);
+  std::vector<Region> regions;
+  const char* chroms[] = {"chr1", "1", "chrM", "chr2"};
+  for (int i = 0; i < 500; ++i) {
+    const std::int64_t start = static_cast<std::int64_t>(random() % 1100);
+    const std::int64_t end = start + 1 + static_cast<std::int64_t>(random() % 300);
+    regions.push_back(region_of(chroms[random() % 4], start, end, "+-."[random() % 3]));
+  }
+  const std::vector<ScoreFile> files = {ucsc(), ensembl(), both()};
+  const std::vector<std::string> paths = {files[0].path, files[1].path, files[2].path};
+  Params params = tss(150, 250);
+  params.reference_point = RefPoint::Center;
+  params.average_type = AverageType::Std;
+  const std::int64_t k = columns_per_sample(params);
+
+  auto rows_with = [&](std::size_t threads) {
+    auto pool = platform::ThreadPool::create(threads);
+    EXPECT_TRUE(pool.has_value());
+    return compute_rows(*pool, regions, params, files, paths, k);
+  };
+  const std::vector<RowResult> one = rows_with(1);
+  const std::vector<RowResult> eight = rows_with(8);
+  ASSERT_EQ(one.size(), regions.size());
+  ASSERT_EQ(eight.size(), regions.size());
+  std::size_t with_data = 0;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    EXPECT_EQ(one[i].region_index, i);
+    EXPECT_EQ(eight[i].region_index, i);
+    EXPECT_EQ(one[i].no_data, eight[i].no_data);
+    ASSERT_TRUE(one[i].values && eight[i].values);
+    ASSERT_EQ(one[i].values->size(), static_cast<std::size_t>(3 * k));
+    expect_values(eight[i].values, *one[i].values);
+    if (!one[i].no_data) ++with_data;
+  }
+  EXPECT_GT(with_data, 100u);
+}
+
+}  // namespace
+}  // namespace orsimo
