@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,10 @@ class Blacklist {
   bool empty() const { return by_chrom_.empty(); }
   // Whether [start, end) overlaps an interval of `chrom`.
   bool overlaps(std::string_view chrom, std::uint32_t start, std::uint32_t end) const;
+
+  // The intervals of `chrom` in their sorted order (empty when it has none).
+  std::span<const BlacklistInterval> intervals(std::string_view chrom) const;
+  std::size_t chrom_count() const { return by_chrom_.size(); }
 
   // Appends an interval; call finish() once all are added.
   void add(std::string chrom, BlacklistInterval interval);

@@ -1,0 +1,532 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "normalisation.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velkin::ChromList;
+using velkin::Cli;
+
+// A fresh directory per test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velkin-norm-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Builds BAI bytes in the published little-endian layout.
+class BaiBytes {
+ public:
+  BaiBytes& magic(std::string m = std::string("BAI\1", 4)) {
+    bytes_ += m;
+    return *this;
+  }
+  BaiBytes& u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>(v >> (8 * i)));
+    return *this;
+  }
+  BaiBytes& u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>(v >> (8 * i)));
+    return *this;
+  }
+  // An ordinary bin with `chunks` pairs of offsets.
+  BaiBytes& bin(std::uint32_t id, std::uint32_t chunks) {
+    u32(id).u32(chunks);
+    for (std::uint32_t i = 0; i < chunks; ++i) u64(0x1000 + i).u64(0x2000 + i);
+    return *this;
+  }
+  BaiBytes& metadata(std::uint64_t mapped, std::uint64_t unmapped) {
+    return u32(37450).u32(2).u64(0x10000).u64(0x20000).u64(mapped).u64(unmapped);
+  }
+  BaiBytes& linear(std::uint32_t n) {
+    u32(n);
+    for (std::uint32_t i = 0; i < n; ++i) u64(i * 0x100);
+    return *this;
+  }
+  const std::string& str() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
+
+ChromList chroms_named(std::vector<std::string> names) {
+  ChromList list;
+  for (auto& name : names) list.push_back({std::move(name), 1000});
+  return list;
+}
+
+ChromList chroms_of(std::size_t n) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < n; ++i) names.push_back("chr" + std::to_string(i + 1));
+  return chroms_named(names);
+}
+
+// Two references: the first with ordinary bins, metadata and a long linear index (longer than
+// one read buffer), the second without metadata.
+BaiBytes two_references() {
+  BaiBytes b;
+  b.magic().u32(2);
+  b.u32(3).bin(4681, 3).metadata(12345, 67).bin(4682, 700).linear(3000);
+  b.u32(1).bin(0, 1).linear(0);
+  return b;
+}
+
+// Reads the index written as `bytes` next to a BAM path; returns the counts or the error report.
+std::string read_counts_text(const std::string& bytes, std::size_t n_chroms) {
+  TempDir dir;
+  const std::string bam = (dir.path() / "reads.bam").string();
+  write_file(bam + ".bai", bytes);
+  auto counts = velkin::read_mapped_counts(bam, chroms_of(n_chroms));
+  if (!counts) {
+    std::string report = counts.error().report();
+    // The directory differs per run; show the path relative to it.
+    const std::string prefix = dir.path().string() + "/";
+    for (std::size_t at; (at = report.find(prefix)) != std::string::npos;) {
+      report.erase(at, prefix.size());
+    }
+    return report;
+  }
+  std::string text;
+  for (std::uint64_t c : *counts) text += (text.empty() ? "" : ",") + std::to_string(c);
+  return text;
+}
+
+TEST(ReadMappedCounts, ReadsMetadataOfEveryReferenceByPosition) {
+  const BaiBytes base = two_references();
+  struct Row {
+    const char* what;
+    std::string bytes;
+    std::size_t n_chroms;
+    const char* expected;
+  };
+  const std::string no_coor = BaiBytes().u64(99).str();
+  const Row rows[] = {
+      {"no trailing count", base.str(), 2, "12345,0"},
+      {"trailing count", base.str() + no_coor, 2, "12345,0"},
+      {"bytes after the trailing count", base.str() + no_coor + "junk", 2, "12345,0"},
+      {"fewer references than the header", base.str(), 4, "12345,0,0,0"},
+      {"more references than the header", base.str(), 1, "12345"},
+      {"no header references", base.str(), 0, ""},
+      {"no references", BaiBytes().magic().u32(0).str(), 2, "0,0"},
+      {"same bin in two references",
+       BaiBytes()
+           .magic()
+           .u32(2)
+           .u32(1)
+           .bin(9, 1)
+           .linear(1)
+           .u32(2)
+           .bin(9, 1)
+           .metadata(5, 0)
+           .linear(0)
+           .str(),
+       2, "0,5"},
+      {"metadata first, large counts",
+       BaiBytes().magic().u32(1).u32(1).metadata(~std::uint64_t{0}, 1).linear(0).str(), 1,
+       "18446744073709551615"},
+      {"header says fewer references: the rest is not read",
+       BaiBytes().magic().u32(1).u32(1).metadata(7, 0).linear(0).u32(1).metadata(8, 0).str(), 2,
+       "7,0"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(read_counts_text(row.bytes, row.n_chroms), row.expected) << row.what;
+}
+
+TEST(ReadMappedCounts, OneToSevenTrailingBytesAreAnAbsentCount) {
+  const BaiBytes base = two_references();
+  for (std::size_t extra = 1; extra <= 7; ++extra) {
+    EXPECT_EQ(read_counts_text(base.str() + std::string(extra, '\x01'), 2), "12345,0") << extra;
+  }
+}
+
+TEST(ReadMappedCounts, EveryCutInsideTheReferencesFailsAsCutShort) {
+  const std::string expected =
+      "Error: reading BAI reads.bam.bai\n\nCaused by:\n    failed to fill whole buffer\n";
+  // Every cut of a compact index, magic and counts included.
+  BaiBytes compact;
+  compact.magic().u32(2).u32(2).bin(4681, 2).metadata(1, 2).linear(3).u32(1).bin(1, 1).linear(1);
+  for (std::size_t len = 0; len < compact.size(); ++len) {
+    ASSERT_EQ(read_counts_text(compact.str().substr(0, len), 2), expected) << "cut at " << len;
+  }
+  // Cuts around the read-buffer boundaries of a larger one.
+  const std::string large = two_references().str();
+  for (std::size_t len : {std::size_t{8191}, std::size_t{8192}, std::size_t{8193},
+                          std::size_t{16384}, std::size_t{16385}, large.size() - 1}) {
+    ASSERT_LT(len, large.size());
+    EXPECT_EQ(read_counts_text(large.substr(0, len), 2), expected) << "cut at " << len;
+  }
+}
+
+TEST(ReadMappedCounts, BadContentNamesTheIndexOverTheReason) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    const char* cause;
+  };
+  const Row rows[] = {
+      {"wrong version", BaiBytes().magic(std::string("BAI\2", 4)).u32(0).str(),
+       "invalid BAI header"},
+      {"BAM magic", BaiBytes().magic(std::string("BAM\1", 4)).u32(0).str(), "invalid BAI header"},
+      {"duplicate ordinary bin",
+       BaiBytes().magic().u32(1).u32(3).bin(4681, 1).bin(4682, 0).bin(4681, 2).linear(0).str(),
+       "duplicate bin ID: 4681"},
+      {"duplicate metadata",
+       BaiBytes().magic().u32(1).u32(2).metadata(1, 2).metadata(3, 4).linear(0).str(),
+       "duplicate bin ID: 37450"},
+      {"duplicate in a later reference",
+       BaiBytes().magic().u32(2).u32(0).linear(0).u32(2).bin(0, 0).bin(0, 0).linear(0).str(),
+       "duplicate bin ID: 0"},
+      {"metadata with three chunks", BaiBytes().magic().u32(1).u32(1).u32(37450).u32(3).str(),
+       "invalid chunk count: expected 2, got 3"},
+      {"metadata with no chunk", BaiBytes().magic().u32(1).u32(1).u32(37450).u32(0).str(),
+       "invalid chunk count: expected 2, got 0"},
+      {"chunk count of 2^31", BaiBytes().magic().u32(1).u32(1).u32(5).u32(0x80000000u).str(),
+       "invalid chunk count"},
+      {"chunk count of 2^32 - 1", BaiBytes().magic().u32(1).u32(1).u32(5).u32(0xFFFFFFFFu).str(),
+       "invalid chunk count"},
+      {"chunk count of 2^31 - 1 without the chunks",
+       BaiBytes().magic().u32(1).u32(1).u32(5).u32(0x7FFFFFFFu).str(),
+       "failed to fill whole buffer"},
+      {"header says more references than present",
+       BaiBytes().magic().u32(3).u32(1).metadata(1, 1).linear(0).u32(0).linear(0).str(),
+       "failed to fill whole buffer"},
+      {"huge bin count", BaiBytes().magic().u32(1).u32(0xFFFFFFFFu).str(),
+       "failed to fill whole buffer"},
+      {"huge linear index", BaiBytes().magic().u32(1).u32(0).u32(0xFFFFFFFFu).str(),
+       "failed to fill whole buffer"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        read_counts_text(row.bytes, 2),
+        std::string("Error: reading BAI reads.bam.bai\n\nCaused by:\n    ") + row.cause + "\n")
+        << row.what;
+  }
+}
+
+TEST(ReadMappedCounts, MissingIndexHasNoCause) {
+  TempDir dir;
+  const std::string bam = (dir.path() / "reads.bam").string();
+  write_file(bam, "not read");
+  write_file(bam + ".csi", "a CSI index does not count");
+  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().report(),
+            "Error: BAM index not found: " + bam + ".bai. Run `samtools index`.\n");
+}
+
+TEST(ReadMappedCounts, PathThatIsNotUtf8ShowsReplacementButFindsItsIndex) {
+  TempDir dir;
+  const std::string bam = (dir.path() / "r\xff.bam").string();
+  auto missing = velkin::read_mapped_counts(bam, chroms_of(1));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "BAM index not found: " + dir.path().string() +
+                                           "/r\xEF\xBF\xBD.bam.bai. Run `samtools index`.");
+  write_file(bam + ".bai", BaiBytes().magic().u32(1).u32(1).metadata(3, 0).linear(0).str());
+  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  ASSERT_TRUE(counts) << counts.error().report();
+  EXPECT_EQ(*counts, std::vector<std::uint64_t>{3});
+}
+
+TEST(ReadMappedCounts, OpenFailureIsTheBareSystemError) {
+  // A socket has a status but cannot be opened, whoever runs the test.
+  TempDir dir;
+  const std::string bam = (dir.path() / "s").string();
+  const std::string index = bam + ".bai";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(index.size(), sizeof address.sun_path);
+  std::copy(index.begin(), index.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  ::close(fd);
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().report(), "Error: No such device or address (os error 6)\n");
+}
+
+TEST(ReadMappedCounts, ReadFailureIsWrappedWithTheIndexPath) {
+  TempDir dir;
+  const std::string bam = (dir.path() / "reads.bam").string();
+  fs::create_directory(bam + ".bai");
+  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  ASSERT_FALSE(counts);
+  EXPECT_EQ(counts.error().report(),
+            "Error: reading BAI " + bam + ".bai\n\nCaused by:\n    Is a directory (os error 21)\n");
+}
+
+// Runs a shell command; false when it fails.
+bool run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(ReadMappedCounts, AgreesWithSamtoolsOnARealIndex) {
+  if (!run("samtools --version >/dev/null 2>&1")) GTEST_SKIP() << "samtools not available";
+  TempDir dir;
+  const fs::path sam = dir.path() / "reads.sam";
+  const std::string bam = (dir.path() / "reads.bam").string();
+  {
+    std::ofstream out(sam);
+    out << "@HD\tVN:1.6\tSO:coordinate\n"
+        << "@SQ\tSN:chr1\tLN:40000000\n@SQ\tSN:chrEmpty\tLN:5000\n@SQ\tSN:chr2\tLN:300000\n";
+    const std::string seq(50, 'A');
+    const std::string qual(50, 'I');
+    // Spread over chr1 so that the linear index spans several read buffers.
+    for (int i = 0; i < 3000; ++i) {
+      const int flag = i % 7 == 0 ? 4 : 0;  // placed but unmapped now and then
+      out << "r" << i << '\t' << flag << "\tchr1\t" << 1 + i * 12000 << "\t" << (flag ? 0 : 60)
+          << '\t' << (flag ? "*" : "50M") << "\t*\t0\t0\t" << seq << '\t' << qual << '\n';
+    }
+    for (int i = 0; i < 40; ++i) {
+      out << "s" << i << "\t16\tchr2\t" << 100 + i * 50 << "\t30\t20M30S\t*\t0\t0\t" << seq << '\t'
+          << qual << '\n';
+    }
+    for (int i = 0; i < 5; ++i) {
+      out << "u" << i << "\t4\t*\t0\t0\t*\t*\t0\t0\t" << seq << '\t' << qual << '\n';
+    }
+  }
+  ASSERT_TRUE(run("samtools view -b -o '" + bam + "' '" + sam.string() + "' && samtools index '" +
+                  bam + "'"));
+  ASSERT_TRUE(run("samtools idxstats '" + bam + "' > '" + bam + ".stats'"));
+  ChromList chroms;
+  std::vector<std::uint64_t> expected;
+  {
+    std::ifstream in(bam + ".stats");
+    std::string name;
+    std::uint64_t length, mapped, unmapped;
+    while (in >> name >> length >> mapped >> unmapped) {
+      if (name == "*") continue;
+      chroms.push_back({name, static_cast<std::uint32_t>(length)});
+      expected.push_back(mapped);
+    }
+  }
+  ASSERT_EQ(chroms.size(), 3u);
+  ASSERT_EQ(expected, (std::vector<std::uint64_t>{2571, 0, 40}));
+  auto counts = velkin::read_mapped_counts(bam, chroms);
+  ASSERT_TRUE(counts) << counts.error().report();
+  EXPECT_EQ(*counts, expected);
+}
+
+// --- scale factor ---
+
+struct Captured {
+  platform::Result<double> factor;
+  std::string err;
+};
+
+Captured scale(const Cli& cli, const ChromList& chroms, std::vector<std::uint64_t> counts) {
+  testing::internal::CaptureStderr();
+  auto factor = velkin::compute_scale_factor(cli, chroms, counts);
+  return {std::move(factor), testing::internal::GetCapturedStderr()};
+}
+
+Cli cli_with(std::string method, std::uint32_t bin_size = 50, double scale_factor = 1.0) {
+  Cli cli;
+  cli.normalize_using = std::move(method);
+  cli.bin_size = bin_size;
+  cli.scale_factor = scale_factor;
+  return cli;
+}
+
+TEST(ComputeScaleFactor, EachMethodRoundsInItsOwnOrder) {
+  struct Row {
+    const char* method;
+    std::uint64_t total;
+    std::uint32_t bin_size;
+    double sf;
+    double expected;
+  };
+  const Row rows[] = {
+      {"None", 1234567, 50, 1.0, 1.0},
+      {"", 1234567, 50, 2.5, 2.5},
+      {"None", 0, 50, -0.0, -0.0},
+      {"CPM", 2000000, 50, 1.0, 0.5},
+      {"CPM", 1234567, 50, 1.0, 0.8100005913004317},
+      {"CPM", 1234567, 50, 2.5, 2.0250014782510792},
+      {"CPM", 123456789, 50, 1.0, 0.008100000073710001},
+      {"BPM", 1234567, 50, 1.0, 0.8100005913004316},
+      {"BPM", 1234567, 7, 1.0, 0.8100005913004317},
+      {"BPM", 1234567, 50, 0.3, 0.24300017739012947},
+      {"BPM", 123456789, 50, 1.0, 0.00810000007371},
+      {"BPM", 3, 50, 0.3, 99999.99999999999},
+      {"RPKM", 2000000, 50, 1.0, 10.0},
+      {"RPKM", 1234567, 50, 1.0, 16.200011826008634},
+      {"RPKM", 1234567, 7, 1.0, 115.71437018577596},
+      {"RPKM", 123456789, 50, -1.5, -0.24300000221129997},
+      {"RPKM", 3, 7, 1.0, 47619047.61904762},
+      // The total is rounded to the nearest double before any division.
+      {"CPM", (std::uint64_t{1} << 63) + 1, 50, 1.0, 1.0842021724855044e-13},
+      {"BPM", (std::uint64_t{1} << 63) + 1, 50, 1.0, 1.0842021724855043e-13},
+      {"RPKM", (std::uint64_t{1} << 63) + 1, 50, 1.0, 2.168404344971009e-12},
+  };
+  for (const Row& row : rows) {
+    auto [factor, err] =
+        scale(cli_with(row.method, row.bin_size, row.sf), chroms_of(1), {row.total});
+    ASSERT_TRUE(factor) << row.method;
+    EXPECT_EQ(*factor, row.expected) << row.method << " " << row.total << " " << row.bin_size;
+    EXPECT_EQ(std::signbit(*factor), std::signbit(row.expected)) << row.method;
+    EXPECT_EQ(err, "") << row.method;
+  }
+}
+
+TEST(ComputeScaleFactor, RpgcUsesGenomeSizeAndReadLength) {
+  const char* warning = "[WARN] RPGC without --extendReads; using read length = 50 as estimate\n";
+  struct Row {
+    std::uint64_t total;
+    std::uint64_t genome;
+    std::optional<std::uint32_t> extend;
+    double sf;
+    double expected;
+    bool warns;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {1234567, 2700000000, std::nullopt, 1.0, 43.74003193022331, true},
+      {1234567, 2913022398, 200, 0.5, 5.898874662128503, false},
+      {3, 1000, 1, 1.0, 333.3333333333333, false},
+      {1234567, 0, 200, 2.0, 0.0, false},
+      {1234567, 2700000000, 0, 1.0, inf, false},
+      {0, 1000, std::nullopt, 1.0, inf, true},
+  };
+  for (const Row& row : rows) {
+    Cli cli = cli_with("RPGC", 50, row.sf);
+    cli.effective_genome_size = row.genome;
+    cli.extend_reads = row.extend;
+    auto [factor, err] = scale(cli, chroms_of(1), {row.total});
+    ASSERT_TRUE(factor);
+    EXPECT_EQ(*factor, row.expected) << row.total << " " << row.genome;
+    EXPECT_EQ(err, row.warns ? warning : "");
+  }
+  Cli both_zero = cli_with("RPGC");
+  both_zero.effective_genome_size = 0;
+  both_zero.extend_reads = 100;
+  EXPECT_TRUE(std::isnan(*scale(both_zero, chroms_of(1), {0}).factor));
+}
+
+TEST(ComputeScaleFactor, ZeroTotalsGiveNonFiniteFactorsWithoutError) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const char* method : {"CPM", "BPM", "RPKM"}) {
+    Cli cli = cli_with(method);
+    cli.verbose = true;
+    Captured positive = scale(cli, chroms_of(2), {0, 0});
+    ASSERT_TRUE(positive.factor);
+    EXPECT_EQ(*positive.factor, inf);
+    EXPECT_EQ(positive.err,
+              fmt::format("[velkin] mapped=0 normalize={} scale_factor=inf\n", method));
+
+    cli.scale_factor = 0.0;
+    Captured zero = scale(cli, chroms_of(2), {0, 0});
+    EXPECT_TRUE(std::isnan(*zero.factor));
+    EXPECT_EQ(zero.err, fmt::format("[velkin] mapped=0 normalize={} scale_factor=NaN\n", method));
+
+    cli.scale_factor = -2.0;
+    Captured negative = scale(cli, chroms_of(2), {0, 0});
+    EXPECT_EQ(*negative.factor, -inf);
+    EXPECT_EQ(negative.err,
+              fmt::format("[velkin] mapped=0 normalize={} scale_factor=-inf\n", method));
+  }
+}
+
+TEST(ComputeScaleFactor, VerboseLineShowsTotalMethodAndSixDecimals) {
+  struct Row {
+    const char* method;
+    double sf;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"None", 1.0, "[velkin] mapped=1234567 normalize=None scale_factor=1.000000\n"},
+      {"", 1.0, "[velkin] mapped=1234567 normalize= scale_factor=1.000000\n"},
+      {"CPM", 1.0, "[velkin] mapped=1234567 normalize=CPM scale_factor=0.810001\n"},
+      {"None", 1e20,
+       "[velkin] mapped=1234567 normalize=None scale_factor=100000000000000000000.000000\n"},
+      {"None", -0.0000004, "[velkin] mapped=1234567 normalize=None scale_factor=-0.000000\n"},
+      {"None", std::nan(""), "[velkin] mapped=1234567 normalize=None scale_factor=NaN\n"},
+      {"None", -std::nan(""), "[velkin] mapped=1234567 normalize=None scale_factor=NaN\n"},
+  };
+  for (const Row& row : rows) {
+    Cli cli = cli_with(row.method, 50, row.sf);
+    cli.verbose = true;
+    EXPECT_EQ(scale(cli, chroms_of(1), {1234567}).err, row.line);
+  }
+  Cli rpgc = cli_with("RPGC");
+  rpgc.verbose = true;
+  rpgc.effective_genome_size = 2700000000;
+  EXPECT_EQ(scale(rpgc, chroms_of(1), {1234567}).err,
+            "[WARN] RPGC without --extendReads; using read length = 50 as estimate\n"
+            "[velkin] mapped=1234567 normalize=RPGC scale_factor=43.740032\n");
+}
+
+TEST(ComputeScaleFactor, UnknownMethodsAndMissingGenomeSizeFail) {
+  for (const char* method : {"cpm", "none", "RPKM ", " BPM", "rpgc", "Foo"}) {
+    auto [factor, err] = scale(cli_with(method), chroms_of(1), {5});
+    ASSERT_FALSE(factor);
+    EXPECT_EQ(factor.error().report(),
+              fmt::format("Error: Unknown --normalizeUsing: {}\n", method));
+    EXPECT_EQ(err, "");
+  }
+  Cli cli = cli_with("RPGC");
+  cli.verbose = true;
+  auto [factor, err] = scale(cli, chroms_of(1), {5});
+  ASSERT_FALSE(factor);
+  EXPECT_EQ(factor.error().report(), "Error: --effectiveGenomeSize required for RPGC\n");
+  EXPECT_EQ(err, "");
+  cli.extend_reads = 100;
+  EXPECT_EQ(scale(cli, chroms_of(1), {5}).factor.error().message(),
+            "--effectiveGenomeSize required for RPGC");
+}
+
+TEST(ComputeScaleFactor, IgnoredNamesMatchWholeNamesExactly) {
+  const ChromList chroms = chroms_named({"chr1", "chrX", "chrY", "chrX,chrY", "chrM"});
+  const std::vector<std::uint64_t> counts = {1, 10, 100, 1000, 10000};
+  struct Row {
+    std::vector<std::string> ignore;
+    const char* mapped;
+  };
+  const Row rows[] = {
+      {{}, "11111"},
+      {{"chrX", "chrY"}, "11001"},
+      {{"chrX,chrY"}, "10111"},
+      {{"chrx", "X", "chrX "}, "11111"},
+      {{"", "chrNone"}, "11111"},
+      {{"chrM", "chrM"}, "1111"},
+  };
+  for (const Row& row : rows) {
+    Cli cli = cli_with("None");
+    cli.verbose = true;
+    cli.ignore_for_normalization = row.ignore;
+    EXPECT_EQ(scale(cli, chroms, counts).err,
+              fmt::format("[velkin] mapped={} normalize=None scale_factor=1.000000\n", row.mapped));
+  }
+  Cli cli = cli_with("CPM");
+  cli.ignore_for_normalization = {"chrX", "chrY", "chrX,chrY", "chrM"};
+  EXPECT_EQ(*scale(cli, chroms, counts).factor, 1000000.0);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "blacklist.hpp"
+
+#include <algorithm>
+
+#include "platform/text/line_reader.hpp"
+#include "platform/text/parse_number.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace velkin {
+namespace {
+
+using platform::fail;
+using platform::Result;
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// `line` is valid UTF-8 (the line reader checks every line).
+bool is_all_white_space(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t invalid;
+    const std::size_t n = platform::utf8_sequence_length(line.substr(i), invalid);
+    if (n == 0 || !is_white_space(platform::decode_utf8(line.substr(i), n))) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool is_skipped(std::string_view line) {
+  return line.empty() || line.front() == '#' || is_all_white_space(line);
+}
+
+// A malformed position does not drop the line: it reads as 0.
+std::uint32_t position_or_zero(std::string_view field) {
+  return platform::parse_u32(field).value_or(0);
+}
+
+// Adds the interval of one line when it has the three tab-separated fields; extra fields are
+// ignored and nothing is trimmed.
+void add_line(Blacklist& blacklist, std::string_view line) {
+  std::string_view fields[3];
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (start > line.size()) return;
+    const std::size_t tab = line.find('\t', start);
+    const std::size_t stop = tab == std::string_view::npos ? line.size() : tab;
+    fields[i] = line.substr(start, stop - start);
+    start = stop + 1;
+  }
+  blacklist.add(std::string(fields[0]), {position_or_zero(fields[1]), position_or_zero(fields[2])});
+}
+
+}  // namespace
+
+void Blacklist::add(std::string chrom, BlacklistInterval interval) {
+  by_chrom_[std::move(chrom)].intervals.push_back(interval);
+}
+
+void Blacklist::finish() {
+  for (auto& [chrom, list] : by_chrom_) {
+    std::stable_sort(
+        list.intervals.begin(), list.intervals.end(),
+        [](const BlacklistInterval& a, const BlacklistInterval& b) { return a.start < b.start; });
+    list.max_end.resize(list.intervals.size());
+    std::uint32_t running = 0;
+    for (std::size_t i = 0; i < list.intervals.size(); ++i) {
+      running = std::max(running, list.intervals[i].end);
+      list.max_end[i] = running;
+    }
+  }
+}
+
+std::span<const BlacklistInterval> Blacklist::intervals(std::string_view chrom) const {
+  const auto found = by_chrom_.find(chrom);
+  if (found == by_chrom_.end()) return {};
+  return found->second.intervals;
+}
+
+// The first interval whose running maximal end passes `start` is itself the first one (in start
+// order) that ends after `start`; every later interval begins no earlier, so the query overlaps
+// something exactly when that interval begins before `end`.
+bool Blacklist::overlaps(std::string_view chrom, std::uint32_t start, std::uint32_t end) const {
+  if (by_chrom_.empty()) return false;
+  const auto found = by_chrom_.find(chrom);
+  if (found == by_chrom_.end()) return false;
+  const ChromIntervals& list = found->second;
+  const auto first = std::partition_point(list.max_end.begin(), list.max_end.end(),
+                                          [start](std::uint32_t e) { return e <= start; });
+  if (first == list.max_end.end()) return false;
+  return list.intervals[static_cast<std::size_t>(first - list.max_end.begin())].start < end;
+}
+
+Result<Blacklist> read_blacklist(const std::string& path) {
+  auto reader = platform::LineReader::open(path);
+  if (!reader) {
+    return fail(
+        std::move(reader.error()).context(fmt::format("opening {}", platform::lossy_utf8(path))));
+  }
+  Blacklist blacklist;
+  std::string line;
+  while (true) {
+    auto more = reader->next(line);
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    if (!is_skipped(line)) add_line(blacklist, line);
+  }
+  blacklist.finish();
+  return blacklist;
+}
+
+}  // namespace velkin

@@ -1,0 +1,155 @@
+#include "normalisation.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <unordered_set>
+
+#include "bai_stats.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace velkin {
+namespace {
+
+using platform::Error;
+using platform::fail;
+using platform::Result;
+
+// Without --extendReads, RPGC has no fragment length and assumes this read length instead.
+constexpr double RPGC_READ_LEN_ESTIMATE = 50.0;
+
+enum class NormalizationMethod { None, RPKM, CPM, BPM, RPGC };
+
+// Closes the descriptor on every path out of the index read.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Result<NormalizationMethod> parse_method(std::string_view text) {
+  if (text.empty() || text == "None") return NormalizationMethod::None;
+  if (text == "RPKM") return NormalizationMethod::RPKM;
+  if (text == "CPM") return NormalizationMethod::CPM;
+  if (text == "BPM") return NormalizationMethod::BPM;
+  if (text == "RPGC") return NormalizationMethod::RPGC;
+  return fail("Unknown --normalizeUsing: {}", text);
+}
+
+std::uint64_t total_mapped(const Cli& cli, const ChromList& chroms,
+                           std::span<const std::uint64_t> mapped_counts) {
+  const std::unordered_set<std::string_view> ignored(cli.ignore_for_normalization.begin(),
+                                                     cli.ignore_for_normalization.end());
+  std::uint64_t total = 0;
+  const std::size_t n = std::min(chroms.size(), mapped_counts.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!ignored.contains(chroms[i].name)) total += mapped_counts[i];
+  }
+  return total;
+}
+
+// Every operation is rounded on its own, in this order, so that the factor is the same bit for
+// bit on every build.
+Result<double> factor_for(NormalizationMethod method, const Cli& cli, std::uint64_t total) {
+  const double m = static_cast<double>(total);
+  const double w = static_cast<double>(cli.bin_size);
+  const double sf = cli.scale_factor;
+  switch (method) {
+    case NormalizationMethod::None:
+      return sf;
+    case NormalizationMethod::CPM: {
+      const double q = m / 1000000.0;
+      return (1.0 / q) * sf;
+    }
+    case NormalizationMethod::BPM: {
+      const double k = w / 1000.0;
+      double q = m / k;
+      q = q / 1000000.0;
+      const double d = k * q;
+      return sf * (1.0 / d);
+    }
+    case NormalizationMethod::RPKM: {
+      const double q = m / 1000000.0;
+      const double k = w / 1000.0;
+      const double d = q * k;
+      return sf * (1.0 / d);
+    }
+    case NormalizationMethod::RPGC: {
+      if (!cli.effective_genome_size) return fail("--effectiveGenomeSize required for RPGC");
+      const double g = static_cast<double>(*cli.effective_genome_size);
+      double r = RPGC_READ_LEN_ESTIMATE;
+      if (cli.extend_reads) {
+        r = static_cast<double>(*cli.extend_reads);
+      } else {
+        std::fputs("[WARN] RPGC without --extendReads; using read length = 50 as estimate\n",
+                   stderr);
+      }
+      double d = r * m;
+      d = d / g;
+      return sf * (1.0 / d);
+    }
+  }
+  return sf;
+}
+
+// Six decimals for finite values; the non-finite ones spelled as users of the tool expect.
+std::string factor_text(double factor) {
+  if (std::isnan(factor)) return "NaN";
+  if (std::isinf(factor)) return factor > 0 ? "inf" : "-inf";
+  return fmt::format("{:.6f}", factor);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam_path,
+                                                      const ChromList& chroms) {
+  const std::string shown = fmt::format("{}.bai", platform::lossy_utf8(bam_path));
+  // The file is reached through the path's own bytes, so that a name that is not UTF-8 still
+  // finds its index; only the message shows the text form.
+  const std::string path = bam_path + ".bai";
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    return fail("BAM index not found: {}. Run `samtools index`.", shown);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(Error::last_os());
+  std::vector<BaiReferenceStats> references;
+  {
+    const FileDescriptor file(fd);
+    auto read = read_bai_stats(file.get());
+    if (!read) return fail(std::move(read.error()).context(fmt::format("reading BAI {}", shown)));
+    references = std::move(*read);
+  }
+  std::vector<std::uint64_t> counts(chroms.size(), 0);
+  const std::size_t n = std::min(chroms.size(), references.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (references[i].has_metadata) counts[i] = references[i].mapped;
+  }
+  return counts;
+}
+
+Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,
+                                    std::span<const std::uint64_t> mapped_counts) {
+  const std::uint64_t total = total_mapped(cli, chroms, mapped_counts);
+  auto method = parse_method(cli.normalize_using);
+  if (!method) return fail(std::move(method.error()));
+  auto factor = factor_for(*method, cli, total);
+  if (!factor) return factor;
+  if (cli.verbose) {
+    fmt::print(stderr, "[velkin] mapped={} normalize={} scale_factor={}\n", total,
+               cli.normalize_using, factor_text(*factor));
+  }
+  return factor;
+}
+
+}  // namespace velkin
