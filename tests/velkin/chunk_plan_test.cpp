@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chunk_plan.hpp"
+
+namespace velkin {
+namespace {
+
+struct Span {
+  std::string chrom;
+  std::uint64_t tid;
+  std::uint32_t start, end, chrom_len;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+std::vector<Span> spans(const std::vector<Chunk>& chunks) {
+  std::vector<Span> out;
+  for (const Chunk& c : chunks) out.push_back({c.chrom, c.tid, c.start, c.end, c.chrom_len});
+  return out;
+}
+
+std::optional<RegionFilter> region(const char* text) {
+  auto parsed = parse_region(std::string(text));
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return *parsed;
+}
+
+std::string region_error(const char* text) {
+  auto parsed = parse_region(std::string(text));
+  EXPECT_FALSE(parsed.has_value()) << text;
+  return parsed ? "" : parsed.error().report();
+}
+
+const ChromList kGenome{{"chr1", 12'345'678}, {"chr2", 10'000'000}, {"empty", 0}, {"chr3", 999}};
+
+TEST(PlanChunks, WholeGenomeInHeaderOrderSkippingEmptyReferences) {
+  EXPECT_EQ(spans(plan_chunks(kGenome, std::nullopt, 50)),
+            (std::vector<Span>{{"chr1", 0, 0, 5'000'000, 12'345'678},
+                               {"chr1", 0, 5'000'000, 10'000'000, 12'345'678},
+                               {"chr1", 0, 10'000'000, 12'345'678, 12'345'678},
+                               {"chr2", 1, 0, 5'000'000, 10'000'000},
+                               {"chr2", 1, 5'000'000, 10'000'000, 10'000'000},
+                               {"chr3", 3, 0, 999, 999}}));
+}
+
+TEST(PlanChunks, ChunkLengthIsTheLargestMultipleOfTheBinSize) {
+  const ChromList one{{"c", 10'000'000}};
+  const auto three = plan_chunks(one, std::nullopt, 3);
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_EQ(three[0].end, 4'999'998u);
+  EXPECT_EQ(three[1].start, 4'999'998u);
+  EXPECT_EQ(three[2].end, 10'000'000u);
+  EXPECT_EQ(spans(plan_chunks(one, std::nullopt, 7'000'000)),
+            (std::vector<Span>{{"c", 0, 0, 7'000'000, 10'000'000},
+                               {"c", 0, 7'000'000, 10'000'000, 10'000'000}}));
+  EXPECT_EQ(plan_chunks(one, std::nullopt, 5'000'000).size(), 2u);
+}
+
+TEST(PlanChunks, NoReferencesNoChunks) {
+  EXPECT_TRUE(plan_chunks({}, std::nullopt, 50).empty());
+}
+
+TEST(PlanChunks, RegionsStartOnTheBinGrid) {
+  EXPECT_EQ(spans(plan_chunks(kGenome, region("chr2:120:1000"), 50)),
+            (std::vector<Span>{{"chr2", 1, 100, 1000, 10'000'000}}));
+  EXPECT_EQ(spans(plan_chunks(kGenome, region("chr2:+120:+1000"), 50)),
+            (std::vector<Span>{{"chr2", 1, 100, 1000, 10'000'000}}));
+  EXPECT_EQ(spans(plan_chunks(kGenome, region("chr2:0:99999999"), 50)),
+            (std::vector<Span>{{"chr2", 1, 0, 5'000'000, 10'000'000},
+                               {"chr2", 1, 5'000'000, 10'000'000, 10'000'000}}));
+  EXPECT_EQ(spans(plan_chunks(kGenome, region("chr3"), 50)),
+            (std::vector<Span>{{"chr3", 3, 0, 999, 999}}));
+  EXPECT_EQ(spans(plan_chunks(kGenome, region("chr1:5000001:5000002"), 7)),
+            (std::vector<Span>{{"chr1", 0, 4999995, 5000002, 12'345'678}}));
+}
+
+TEST(PlanChunks, RegionsThatSelectNothing) {
+  EXPECT_TRUE(plan_chunks(kGenome, region("chrX"), 50).empty());
+  EXPECT_TRUE(plan_chunks(kGenome, region("chr1:100:50"), 50).empty());
+  EXPECT_TRUE(plan_chunks(kGenome, region("chr3:2000:3000"), 50).empty());
+  EXPECT_TRUE(plan_chunks(kGenome, region("empty"), 50).empty());
+  EXPECT_TRUE(plan_chunks(kGenome, region("Chr1"), 50).empty());
+}
+
+TEST(ParseRegion, Forms) {
+  EXPECT_FALSE(parse_region(std::nullopt).value().has_value());
+  const auto whole = region("chr1");
+  EXPECT_EQ(whole->chrom, "chr1");
+  EXPECT_FALSE(whole->start.has_value());
+  EXPECT_FALSE(whole->end.has_value());
+  const auto interval = region("chr1:10:20");
+  EXPECT_EQ(interval->chrom, "chr1");
+  EXPECT_EQ(interval->start, 10u);
+  EXPECT_EQ(interval->end, 20u);
+  EXPECT_EQ(region("")->chrom, "");
+  EXPECT_EQ(region("a:0:4294967295")->end, 4294967295u);
+}
+
+TEST(ParseRegion, Errors) {
+  EXPECT_EQ(region_error("chr1:5"), "Error: Bad --region: chr1:5\n");
+  EXPECT_EQ(region_error("chr1:1:2:3"), "Error: Bad --region: chr1:1:2:3\n");
+  EXPECT_EQ(region_error(":"), "Error: Bad --region: :\n");
+  EXPECT_EQ(region_error("chr1:x:10"), "Error: invalid digit found in string\n");
+  EXPECT_EQ(region_error("chr1:10:x"), "Error: invalid digit found in string\n");
+  EXPECT_EQ(region_error("chr1:+:10"), "Error: invalid digit found in string\n");
+  EXPECT_EQ(region_error("chr1:-1:10"), "Error: invalid digit found in string\n");
+  EXPECT_EQ(region_error("chr1::10"), "Error: cannot parse integer from empty string\n");
+  EXPECT_EQ(region_error("chr1:4294967296:1"), "Error: number too large to fit in target type\n");
+  // The start is read first.
+  EXPECT_EQ(region_error("chr1::x"), "Error: cannot parse integer from empty string\n");
+}
+
+}  // namespace
+}  // namespace velkin

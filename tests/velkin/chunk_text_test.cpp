@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chunk_text.hpp"
+
+namespace velkin {
+namespace {
+
+TEST(NumberText, WorkedExamples) {
+  struct Row {
+    double x;
+    const char* text;
+  };
+  const Row rows[] = {
+      {1.0, "1"},
+      {0.5, "0.5"},
+      {12.0, "12"},
+      {123.456, "123.456"},
+      {1.0 / 3.0, "0.333333"},
+      {2.0 / 3.0, "0.666667"},
+      {0.0001, "0.0001"},
+      {0.00012345678, "0.000123457"},
+      {99999.95, "99999.9"},  // the float lies below the tie
+      {999999.5, "1000000"},  // rounding carries into a seventh digit
+      {1000000.0, "1e+06"},
+      {1234567.0, "1.23457e+06"},
+      {-1.234567e6, "-1.23457e+06"},
+      {16777216.0, "1.67772e+07"},
+      {1e-5, "1e-05"},
+      {1.5e-7, "1.5e-07"},
+      {9.999996e-5, "1e-04"},  // the form is chosen before rounding
+      {1e100, "1e+100"},
+      {-0.25, "-0.25"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {100.0, "100"},
+      {100000.0, "100000"},
+      {0.125, "0.125"},
+      {2.5, "2.5"},
+      {0.0000125, "1.25e-05"},
+      {5e-324, "4.94066e-324"},
+      {1.7976931348623157e308, "1.79769e+308"},
+      // CPM for 30 million mapped reads.
+      {1.0 / 30.0, "0.0333333"},
+      {7.0 / 30.0, "0.233333"},
+      {30.0 * (1.0 / 30.0), "1"},
+      {45.0 * (1.0 / 30.0), "1.5"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(format_value(row.x), row.text) << "x = " << row.x;
+  }
+}
+
+TEST(NumberText, FixExponentTrimsTheMantissaAndPadsTheExponent) {
+  struct Row {
+    const char* in;
+    const char* out;
+  };
+  const Row rows[] = {
+      {"1.00000e+06", "1e+06"},
+      {"1.50000e-7", "1.5e-07"},
+      {"1.23457e+100", "1.23457e+100"},
+      {"2e5", "2e+05"},
+      {"2.0e-005", "2e-05"},
+      {"3.10e", "3.1e+00"},
+      {"3.10e+", "3.1e+00"},
+      {"3.10ex", "3.1e+00"},
+      {"1e99999999999", "1e+00"},
+      {"1e-2147483648", "1e-2147483648"},
+      {"12.500", "12.5"},
+      {"100", "100"},
+      {"100.000", "100"},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(fix_exponent(row.in), row.out) << row.in;
+}
+
+TEST(NumberText, TrimFractionZerosOnlyTouchesTextsWithAPoint) {
+  EXPECT_EQ(trim_fraction_zeros("100"), "100");
+  EXPECT_EQ(trim_fraction_zeros("100.0"), "100");
+  EXPECT_EQ(trim_fraction_zeros("0.250"), "0.25");
+  EXPECT_EQ(trim_fraction_zeros("5."), "5");
+  EXPECT_EQ(trim_fraction_zeros("0.000"), "0");
+  EXPECT_EQ(trim_fraction_zeros(""), "");
+}
+
+TEST(BedgraphLine, ChromStartEndAndValueSeparatedByTabs) {
+  std::string text = "x";
+  format_bedgraph_line(text, "chr1", 0, 4294967295u, 1.0 / 3.0);
+  EXPECT_EQ(text, "xchr1\t0\t4294967295\t0.333333\n");
+}
+
+Chunk chunk_at(std::uint32_t start, std::uint32_t end) {
+  return Chunk{.chrom = "chr2", .tid = 1, .start = start, .end = end, .chrom_len = 100000};
+}
+
+std::string text_of(std::vector<float> counts, double scale, TextMode mode,
+                    std::uint32_t start = 1000, std::uint32_t end = 1250) {
+  return chunk_text(chunk_at(start, end), counts, 50, scale, mode);
+}
+
+constexpr TextMode kMerge{.fixed_step = false, .skip_non_covered_regions = false};
+constexpr TextMode kMergeSkip{.fixed_step = false, .skip_non_covered_regions = true};
+constexpr TextMode kFixed{.fixed_step = true, .skip_non_covered_regions = false};
+constexpr TextMode kFixedSkip{.fixed_step = true, .skip_non_covered_regions = true};
+
+TEST(ChunkText, MergeModeWritesOneLinePerRunOfEqualValues) {
+  const std::vector<float> counts{0, 0, 3, 3, 0};
+  EXPECT_EQ(text_of(counts, 1.0, kMerge),
+            "chr2\t1000\t1100\t0\nchr2\t1100\t1200\t3\nchr2\t1200\t1250\t0\n");
+  EXPECT_EQ(text_of(counts, 1.0, kMergeSkip), "chr2\t1100\t1200\t3\n");
+}
+
+TEST(ChunkText, FixedStepWritesOneLinePerBin) {
+  const std::vector<float> counts{0, 0, 3, 3, 0};
+  EXPECT_EQ(text_of(counts, 1.0, kFixed),
+            "chr2\t1000\t1050\t0\nchr2\t1050\t1100\t0\nchr2\t1100\t1150\t3\n"
+            "chr2\t1150\t1200\t3\nchr2\t1200\t1250\t0\n");
+  EXPECT_EQ(text_of(counts, 1.0, kFixedSkip), "chr2\t1100\t1150\t3\nchr2\t1150\t1200\t3\n");
+}
+
+TEST(ChunkText, TheLastBinEndsAtTheChunkEnd) {
+  EXPECT_EQ(text_of({1, 1, 2}, 1.0, kFixed, 0, 120),
+            "chr2\t0\t50\t1\nchr2\t50\t100\t1\nchr2\t100\t120\t2\n");
+  EXPECT_EQ(text_of({1, 1, 2}, 1.0, kMerge, 0, 120), "chr2\t0\t100\t1\nchr2\t100\t120\t2\n");
+}
+
+TEST(ChunkText, ScaleFactorMultipliesEveryCount) {
+  EXPECT_EQ(text_of({1, 2}, 0.5, kFixed, 0, 100), "chr2\t0\t50\t0.5\nchr2\t50\t100\t1\n");
+  EXPECT_EQ(text_of({0, 2}, -0.5, kFixed, 0, 100), "chr2\t0\t50\t0\nchr2\t50\t100\t-1\n");
+  // Scale 0 makes every value 0: one run, although the counts differ.
+  EXPECT_EQ(text_of({0, 2, 5}, 0.0, kMerge, 0, 150), "chr2\t0\t150\t0\n");
+  // -0.0 (scale -1 times count 0) equals 0.0 and shows as "0".
+  EXPECT_EQ(text_of({0, 0}, -1.0, kMerge, 0, 100), "chr2\t0\t100\t0\n");
+}
+
+TEST(ChunkText, InfiniteScaleWritesInfAndDropsZeroBins) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<float> counts{0, 2, 2, 0, 1};
+  EXPECT_EQ(text_of(counts, inf, kMerge), "chr2\t1050\t1150\tinf\nchr2\t1200\t1250\tinf\n");
+  EXPECT_EQ(text_of(counts, inf, kFixed),
+            "chr2\t1050\t1100\tinf\nchr2\t1100\t1150\tinf\nchr2\t1200\t1250\tinf\n");
+  EXPECT_EQ(text_of(counts, -inf, kMergeSkip), "chr2\t1050\t1150\t-inf\nchr2\t1200\t1250\t-inf\n");
+}
+
+TEST(ChunkText, NanScaleWritesNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const TextMode mode : {kMerge, kMergeSkip, kFixed, kFixedSkip}) {
+    EXPECT_EQ(text_of({0, 2, 2, 0, 1}, nan, mode), "");
+  }
+}
+
+TEST(ChunkText, NoBinsNoLine) {
+  for (const TextMode mode : {kMerge, kMergeSkip, kFixed, kFixedSkip}) {
+    EXPECT_EQ(chunk_text(chunk_at(0, 100), {}, 50, 1.0, mode), "");
+  }
+}
+
+TEST(ChunkText, CountsStopGrowingAtTwoToThe24) {
+  float count = 16777216.0f;
+  count += 1.0f;
+  EXPECT_EQ(text_of({count}, 1.0, kFixed, 0, 50), "chr2\t0\t50\t1.67772e+07\n");
+}
+
+}  // namespace
+}  // namespace velkin

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fragment.hpp"
+
+namespace velkin {
+namespace {
+
+struct Read {
+  std::uint16_t flag = 0;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t tlen = 0;
+  std::int32_t tid = 0;
+  std::int32_t mtid = -1;
+  std::int32_t mpos = -1;
+};
+
+platform::Result<Fragment> fragment_of(const Read& read, std::optional<std::uint32_t> extend,
+                                       bool center = false) {
+  bam1_core_t core{};
+  core.flag = read.flag;
+  core.pos = read.start;
+  core.tid = read.tid;
+  core.mtid = read.mtid;
+  core.mpos = read.mpos;
+  core.isize = read.tlen;
+  Cli cli;
+  cli.extend_reads = extend;
+  cli.center_reads = center;
+  return fragment_interval(read.flag & 0xfff, read.start, read.end, read.tlen, core, cli);
+}
+
+Fragment ok(const Read& read, std::optional<std::uint32_t> extend, bool center = false) {
+  auto fragment = fragment_of(read, extend, center);
+  EXPECT_TRUE(fragment.has_value()) << (fragment ? "" : fragment.error().message());
+  return fragment.value_or(Fragment{-999, -999});
+}
+
+std::string failure(const Read& read, std::optional<std::uint32_t> extend) {
+  auto fragment = fragment_of(read, extend);
+  return fragment ? "no failure" : fragment.error().message();
+}
+
+constexpr std::uint16_t kPaired = 0x1 | 0x2;
+constexpr std::uint16_t kReverse = 0x10;
+constexpr std::uint16_t kMateReverse = 0x20;
+
+TEST(FragmentInterval, WithoutExtensionTheReadItself) {
+  EXPECT_EQ(ok({.start = 100, .end = 150}, std::nullopt), (Fragment{100, 150}));
+  EXPECT_EQ(ok({.flag = kReverse, .start = 100, .end = 150, .tlen = 300}, std::nullopt),
+            (Fragment{100, 150}));
+}
+
+TEST(FragmentInterval, SingleReadsExtendAlongTheirStrand) {
+  EXPECT_EQ(ok({.start = 1000, .end = 1050}, 200), (Fragment{1000, 1200}));
+  EXPECT_EQ(ok({.flag = kReverse, .start = 1050, .end = 1100}, 200), (Fragment{900, 1100}));
+  // Clamped at base 0.
+  EXPECT_EQ(ok({.flag = kReverse, .start = 100, .end = 150}, 200), (Fragment{0, 150}));
+  // Extension 0 leaves an empty fragment.
+  EXPECT_EQ(ok({.start = 1000, .end = 1050}, 0), (Fragment{1000, 1000}));
+}
+
+TEST(FragmentInterval, ProperPairsUseTheirTemplate) {
+  const Read forward{.flag = kPaired | kMateReverse,
+                     .start = 1000,
+                     .end = 1050,
+                     .tlen = 2000,
+                     .tid = 3,
+                     .mtid = 3,
+                     .mpos = 2950};
+  const Read reverse{.flag = kPaired | kReverse,
+                     .start = 2950,
+                     .end = 3000,
+                     .tlen = -2000,
+                     .tid = 3,
+                     .mtid = 3,
+                     .mpos = 1000};
+  EXPECT_EQ(ok(forward, 200), (Fragment{1000, 3000}));
+  EXPECT_EQ(ok(reverse, 200), (Fragment{1000, 3000}));
+  // |tlen| 2001 is no pair read: each read is extended on its own.
+  Read long_forward = forward, long_reverse = reverse;
+  long_forward.tlen = 2001;
+  long_reverse.tlen = -2001;
+  EXPECT_EQ(ok(long_forward, 200), (Fragment{1000, 1200}));
+  EXPECT_EQ(ok(long_reverse, 200), (Fragment{2800, 3000}));
+  // Reverse pair read with an unknown mate start starts at its own start.
+  Read no_mate_pos = reverse;
+  no_mate_pos.mpos = -1;
+  EXPECT_EQ(ok(no_mate_pos, 200), (Fragment{2950, 3000}));
+}
+
+TEST(FragmentInterval, NotPairReads) {
+  const Read base{.flag = kPaired | kMateReverse,
+                  .start = 1000,
+                  .end = 1050,
+                  .tlen = 500,
+                  .tid = 3,
+                  .mtid = 3,
+                  .mpos = 1450};
+  Read not_proper = base;
+  not_proper.flag = 0x1 | kMateReverse;
+  EXPECT_EQ(ok(not_proper, 100), (Fragment{1000, 1100}));
+  Read other_reference = base;
+  other_reference.mtid = 4;
+  EXPECT_EQ(ok(other_reference, 100), (Fragment{1000, 1100}));
+  Read no_mate_reference = base;
+  no_mate_reference.mtid = -1;
+  EXPECT_EQ(ok(no_mate_reference, 100), (Fragment{1000, 1100}));
+  Read same_strand = base;
+  same_strand.flag = kPaired;
+  EXPECT_EQ(ok(same_strand, 100), (Fragment{1000, 1100}));
+  Read no_reference = base;
+  no_reference.tid = -1;
+  EXPECT_EQ(ok(no_reference, 100), (Fragment{1000, 1100}));
+}
+
+TEST(FragmentInterval, InvalidFieldsFail) {
+  const Read base{.flag = kPaired | kReverse,
+                  .start = 1000,
+                  .end = 1050,
+                  .tlen = -500,
+                  .tid = 3,
+                  .mtid = 3,
+                  .mpos = 550};
+  Read bad_tid = base;
+  bad_tid.tid = -2;
+  EXPECT_EQ(failure(bad_tid, 100), "invalid reference sequence ID: -2");
+  Read bad_mtid = base;
+  bad_mtid.mtid = -3;
+  EXPECT_EQ(failure(bad_mtid, 100), "invalid mate reference sequence ID: -3");
+  Read bad_mpos = base;
+  bad_mpos.mpos = -7;
+  EXPECT_EQ(failure(bad_mpos, 100), "invalid mate position: -7");
+  // Without extension the fields are not looked at.
+  EXPECT_EQ(failure(bad_mtid, std::nullopt), "no failure");
+}
+
+TEST(FragmentInterval, Centring) {
+  EXPECT_EQ(ok({.start = 0, .end = 5}, std::nullopt, true), (Fragment{1, 6}));
+  EXPECT_EQ(ok({.start = 0, .end = 4}, std::nullopt, true), (Fragment{0, 4}));
+  // A read-length window around the middle of the extended fragment [1000, 1200).
+  EXPECT_EQ(ok({.start = 1000, .end = 1050}, 200, true), (Fragment{1075, 1125}));
+  EXPECT_EQ(ok({.start = 1000, .end = 1051}, 201, true), (Fragment{1076, 1127}));
+  // An empty fragment (extension 0) still gets the read-length window.
+  EXPECT_EQ(ok({.start = 1000, .end = 1050}, 0, true), (Fragment{975, 1025}));
+  // Clamped at 0 afterwards.
+  EXPECT_EQ(ok({.flag = kReverse, .start = 0, .end = 10}, 100, true), (Fragment{0, 0}));
+}
+
+TEST(FragmentInterval, HugeExtensionsStayWithinTheSignedRange) {
+  EXPECT_EQ(ok({.start = 1000, .end = 1050}, 4'294'967'295u), (Fragment{1000, INT32_MAX}));
+  EXPECT_EQ(ok({.flag = kReverse, .start = 1000, .end = 1050}, 4'294'967'295u),
+            (Fragment{0, 1050}));
+}
+
+}  // namespace
+}  // namespace velkin
