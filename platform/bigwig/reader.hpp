@@ -17,6 +17,13 @@ struct ChromInfo {
   std::uint32_t length = 0;
 };
 
+// One zoom level as its header describes it.
+struct ZoomLevel {
+  std::uint32_t reduction = 0;
+  std::uint64_t data_offset = 0;
+  std::uint64_t index_offset = 0;
+};
+
 // One open bigWig file. A reader serves one thread at a time: a values query moves its file
 // position and keeps the index data it reads for later queries.
 class Reader {
@@ -33,6 +40,9 @@ class Reader {
 
   // The chromosomes in the file's order.
   const std::vector<ChromInfo>& chroms() const;
+
+  // The zoom levels in the file's order.
+  const std::vector<ZoomLevel>& zoom_levels() const;
 
   // Fills out[j] with the value of base start + j of `chrom`, NaN where no data item covers it;
   // out.size() must be end - start, start < end <= chromosome length. Fails for an unknown

@@ -1,0 +1,78 @@
+#include "platform/bigwig/chrom_tree_read.hpp"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/bigwig/file_io.hpp"
+#include "platform/bigwig/format.hpp"
+
+namespace platform::bigwig {
+
+namespace {
+
+constexpr std::string_view kInvalidChroms = "InvalidChroms";
+constexpr int kMaxDepth = 32;
+
+class ChromTreeWalk {
+ public:
+  ChromTreeWalk(int fd, std::uint64_t file_size, std::uint32_t key_size)
+      : fd_(fd), file_size_(file_size), key_size_(key_size) {}
+
+  Result<> node(std::uint64_t offset, int depth) {
+    if (depth > kMaxDepth || !seen_.insert(offset).second) return fail(std::string(kInvalidChroms));
+    std::uint8_t head[kNodeHeaderSize];
+    if (auto r = read_exact_at(fd_, head, offset); !r) return r;
+    const bool leaf = head[0] != 0;
+    const std::uint64_t count = load_u16(head + 2);
+    const std::uint64_t item_size = std::uint64_t{key_size_} + 8;
+    const std::uint64_t items_at = offset + kNodeHeaderSize;
+    // Checked before allocating, so that a damaged key size cannot ask for a huge buffer.
+    if (items_at > file_size_ || file_size_ - items_at < count * item_size) {
+      return fail(std::string(kUnexpectedEof));
+    }
+    std::vector<std::uint8_t> items(count * item_size);
+    if (auto r = read_exact_at(fd_, items, items_at); !r) return r;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = items.data() + i * item_size;
+      if (leaf) {
+        const void* nul = std::memchr(p, 0, key_size_);
+        const std::size_t length =
+            nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : key_size_;
+        items_.push_back({std::string(reinterpret_cast<const char*>(p), length),
+                          load_u32(p + key_size_), load_u32(p + key_size_ + 4)});
+      } else if (auto r = node(load_u64(p + key_size_), depth + 1); !r) {
+        return r;
+      }
+    }
+    return {};
+  }
+
+  std::vector<ChromTreeItem> take() { return std::move(items_); }
+
+ private:
+  int fd_;
+  std::uint64_t file_size_;
+  std::uint32_t key_size_;
+  std::unordered_set<std::uint64_t> seen_;
+  std::vector<ChromTreeItem> items_;
+};
+
+}  // namespace
+
+Result<std::vector<ChromTreeItem>> read_chrom_tree(int fd, std::uint64_t file_size,
+                                                   std::uint64_t offset) {
+  std::uint8_t header[kChromTreeHeaderSize];
+  if (auto r = read_exact_at(fd, header, offset); !r) return fail(std::move(r.error()));
+  const std::uint32_t key_size = load_u32(header + 8);
+  if (load_u32(header) != kChromTreeMagic || key_size == 0 || load_u32(header + 12) != 8) {
+    return fail(std::string(kInvalidChroms));
+  }
+  const std::uint64_t item_count = load_u64(header + 16);
+  ChromTreeWalk walk(fd, file_size, key_size);
+  if (auto r = walk.node(offset + kChromTreeHeaderSize, 0); !r) return fail(std::move(r.error()));
+  std::vector<ChromTreeItem> items = walk.take();
+  if (items.size() != item_count) return fail(std::string(kInvalidChroms));
+  return items;
+}
+
+}  // namespace platform::bigwig
