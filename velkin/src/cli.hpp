@@ -2,9 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/cli/command.hpp"
 
 namespace velkin {
 
@@ -39,7 +44,21 @@ struct Cli {
 // (status 0) and on any command-line error (status 2).
 Cli parse_cli(int argc, char** argv);
 
+// The same without ending the process: `args` starts with the program's path; a help, version or
+// error report comes back instead of the Cli.
+std::expected<Cli, platform::cli::Report> try_parse_cli(std::span<const std::string> args);
+
+// Adds the option group "Cli", the 22 options, the version and the about text to `command`.
+void define_cli_options(platform::cli::Command& command);
+
+// Completes an error met while filling Cli against a fresh command, as the parser completes its
+// own errors: "error: ", the usage line and the closing hint.
+platform::cli::Report format_cli_error(std::string_view message);
+
 // The one-line debug text of `cli`: "Cli { bam: \"...\", ... }".
 std::string fmt_cli_debug(const Cli& cli);
+
+// The debug text of a 64-bit float: shortest round-trip digits, "1.0", "0.001", "1e16", "2.5e-5".
+std::string debug_f64(double value);
 
 }  // namespace velkin
