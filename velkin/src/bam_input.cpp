@@ -43,10 +43,14 @@ platform::Result<IndexPath> find_index(const std::string& bam_path) {
 // else a record or header cut off by the end of the file.
 platform::Error bgzf_failure(const BGZF* bgzf) {
   const unsigned code = bgzf == nullptr ? 0 : bgzf->errcode;
+  // A short read also leaves a decoding error behind: the short read is the cause.
+  if (code & BGZF_ERR_IO) {
+    if (errno != 0) return platform::Error::last_os();
+    return platform::Error("failed to fill whole buffer");
+  }
   if (code & BGZF_ERR_CRC) return platform::Error("BGZF block checksum mismatch");
   if (code & BGZF_ERR_ZLIB) return platform::Error("invalid BGZF block: corrupt deflate data");
   if (code & BGZF_ERR_HEADER) return platform::Error("invalid BGZF block header");
-  if ((code & BGZF_ERR_IO) && errno != 0) return platform::Error::last_os();
   return platform::Error("failed to fill whole buffer");
 }
 

@@ -1,0 +1,619 @@
+"""velkin from a BAM file to a bedGraph track: chunks, read tests, fragments, normalisation, the
+run's messages and errors, and one real BAM checked against counts derived here."""
+
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from velkin_fixtures import Read, bedgraph, make_bam, number_text, run_velkin
+
+PAIR_FORWARD = 0x1 | 0x2 | 0x20  # proper pair, mate on the reverse strand
+PAIR_REVERSE = 0x1 | 0x2 | 0x10
+REVERSE = 0x10
+
+
+class VelkinCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="velkin-count-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.out = self.path("out.bedgraph")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, content):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+        return path
+
+    def bam(self, reads, refs=(("chr1", 10000),), **kwargs):
+        return make_bam(self.dir, list(refs), reads, **kwargs)
+
+    def track(self, bam, *args, out=None):
+        """Runs velkin to a bedGraph file; expects success with nothing on standard error."""
+        out = out or self.out
+        status, stderr = run_velkin("-b", bam, "-o", out, "--outFileFormat", "bedgraph", *args)
+        self.assertEqual((status, stderr), (0, ""))
+        with open(out) as f:
+            return f.read()
+
+    def count(self, reads, *args, refs=(("chr1", 10000),)):
+        return self.track(self.bam(reads, refs), *args)
+
+    def assert_fails(self, args, stderr):
+        """A failed run: exit status 1, exactly `stderr`, no output file."""
+        status, err = run_velkin(*args)
+        self.assertEqual((status, err), (1, stderr))
+        self.assertFalse(os.path.exists(self.out), "no output file after a failed run")
+
+
+class Chunks(VelkinCase):
+    def test_read_across_a_chunk_border_counts_in_both_chunks(self):
+        text = self.count([Read(4_999_980, "40M")], refs=[("chr1", 12_000_000)])
+        self.assertEqual(text, bedgraph(("chr1", 0, 4_999_950, 0), ("chr1", 4_999_950, 5_000_000, 1),
+                                        ("chr1", 5_000_000, 5_000_050, 1),
+                                        ("chr1", 5_000_050, 10_000_000, 0),
+                                        ("chr1", 10_000_000, 12_000_000, 0)))
+
+    def test_chunks_of_whole_bins_with_bin_size_3(self):
+        # Chunk length 3 * floor(5,000,000 / 3) = 4,999,998.
+        text = self.count([Read(4_999_996, "4M")], "--binSize", 3, refs=[("chr1", 5_000_010)])
+        self.assertEqual(text, bedgraph(("chr1", 0, 4_999_995, 0), ("chr1", 4_999_995, 4_999_998, 1),
+                                        ("chr1", 4_999_998, 5_000_001, 1),
+                                        ("chr1", 5_000_001, 5_000_010, 0)))
+
+    def test_one_bin_per_chunk_when_bins_exceed_the_chunk_target(self):
+        text = self.count([Read(100), Read(7_500_000)], "--binSize", 7_000_000, "--fixedStep",
+                          refs=[("chr1", 15_000_000)])
+        self.assertEqual(text, bedgraph(("chr1", 0, 7_000_000, 1), ("chr1", 7_000_000, 14_000_000, 1),
+                                        ("chr1", 14_000_000, 15_000_000, 0)))
+
+    def test_pair_reads_further_than_the_window_pad_are_not_seen_by_the_next_chunk(self):
+        # The fragment [4,998,500, 5,000,300) reaches 300 bases into the second chunk, but the read
+        # lies 1,500 bases before it: outside the default 1,000-base window pad.
+        reads = [Read(4_998_500, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=5_000_250,
+                      tlen=1800)]
+        bam = self.bam(reads, refs=[("chr1", 12_000_000)])
+        args = ["--binSize", 100, "--skipNonCoveredRegions"]
+        self.assertEqual(self.track(bam, *args, "-e", 200),
+                         bedgraph(("chr1", 4_998_500, 5_000_000, 1)))
+        # --extendReads above 1,000 widens the window; a pair read keeps its template.
+        self.assertEqual(self.track(bam, *args, "-e", 5000),
+                         bedgraph(("chr1", 4_998_500, 5_000_000, 1), ("chr1", 5_000_000, 5_000_300, 1)))
+
+    def test_references_of_length_zero_and_header_without_references(self):
+        bam = self.bam([Read(10)], refs=[("chr0", 0), ("chr1", 100)])
+        status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", "-v")
+        self.assertEqual(status, 0)
+        lines = stderr.splitlines(keepends=True)
+        self.assertEqual(lines[2:], ["[velkin] 1 chunks across 2 chroms\n",
+                                     f"[velkin] wrote {self.out}\n"])
+        with open(self.out) as f:
+            self.assertEqual(f.read(), bedgraph(("chr1", 0, 100, 1)))
+
+        empty = make_bam(self.dir, [], [], name="empty")
+        status, stderr = run_velkin("-b", empty, "-o", self.out, "--outFileFormat", "bedgraph", "-v")
+        self.assertEqual(status, 0)
+        self.assertEqual(stderr.splitlines()[2:],
+                         ["[velkin] 0 chunks across 0 chroms", f"[velkin] wrote {self.out}"])
+        self.assertEqual(os.path.getsize(self.out), 0)
+
+    def test_same_output_with_one_and_eight_threads(self):
+        rng = random.Random(7)
+        refs = [("chr1", 12_000_000), ("chr2", 6_000_000), ("chrM", 16_569)]
+        reads = []
+        for _ in range(3000):
+            chrom, length = rng.choice(refs)
+            start = rng.randrange(0, length - 200)
+            flag = rng.choice([0, REVERSE, PAIR_FORWARD, PAIR_REVERSE, 0x400, 0x4])
+            reads.append(Read(start, f"{rng.randrange(20, 150)}M", flag=flag, chrom=chrom,
+                              mapq=rng.choice([0, 10, 60, 255]), mate_chrom=chrom,
+                              mate_start=start + 100, tlen=rng.choice([-300, 0, 300, 2500])))
+        bam = self.bam(reads, refs)
+        for args in [[], ["--fixedStep"], ["-e", 150, "--ignoreDuplicates", "--centerReads"],
+                     ["--normalizeUsing", "CPM", "--binSize", 10, "--skipNonCoveredRegions"]]:
+            one = self.track(bam, *args, "-p", 1, out=self.path("one.bg"))
+            eight = self.track(bam, *args, "-p", 8, out=self.path("eight.bg"))
+            self.assertEqual(one, eight, args)
+            self.assertGreater(len(one), 0)
+        zero = self.track(bam, "-p", 0, out=self.path("zero.bg"))
+        self.assertEqual(zero, self.track(bam, "-p", 1, out=self.path("one.bg")))
+
+
+class ReadTests(VelkinCase):
+    def test_a_read_without_reference_bases_covers_one_base(self):
+        reads = [Read(999, "5S"), Read(1003, "2S3I"), Read(1005, "3M")]
+        text = self.count(reads, "--binSize", 1, "--region", "chr1:995:1010")
+        self.assertEqual(text, bedgraph(("chr1", 995, 999, 0), ("chr1", 999, 1000, 1),
+                                        ("chr1", 1000, 1003, 0), ("chr1", 1003, 1004, 1),
+                                        ("chr1", 1004, 1005, 0), ("chr1", 1005, 1008, 1),
+                                        ("chr1", 1008, 1010, 0)))
+
+    def test_a_fragment_counts_once_in_every_bin_it_touches(self):
+        reads = [Read(10, "1M"), Read(50, "100M"), Read(149, "2M"), Read(300, "10M5D5N10M")]
+        text = self.count(reads, "--fixedStep", "--region", "chr1:0:400")
+        self.assertEqual(text, bedgraph(("chr1", 0, 50, 1), ("chr1", 50, 100, 1),
+                                        ("chr1", 100, 150, 2), ("chr1", 150, 200, 1),
+                                        ("chr1", 200, 250, 0), ("chr1", 250, 300, 0),
+                                        ("chr1", 300, 350, 1), ("chr1", 350, 400, 0)))
+
+    def test_unmapped_reads_are_skipped(self):
+        text = self.count([Read(100, flag=0x4), Read(200)], "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 200, 250, 1)))
+
+    def test_mapping_quality_255_counts_as_zero(self):
+        reads = [Read(100, mapq=255), Read(200, mapq=5)]
+        bam = self.bam(reads)
+        skip = ["--skipNonCoveredRegions"]
+        self.assertEqual(self.track(bam, *skip),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1)))
+        self.assertEqual(self.track(bam, *skip, "--minMappingQuality", 0),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1)))
+        self.assertEqual(self.track(bam, *skip, "--minMappingQuality", 1),
+                         bedgraph(("chr1", 200, 250, 1)))
+        self.assertEqual(self.track(bam, *skip, "--minMappingQuality", 5),
+                         bedgraph(("chr1", 200, 250, 1)))
+        self.assertEqual(self.track(bam, *skip, "--minMappingQuality", 6), "")
+
+    def test_include_and_exclude_flags(self):
+        reads = [Read(100), Read(200, flag=REVERSE), Read(300, flag=0x400),
+                 Read(400, flag=REVERSE | 0x400)]
+        bam = self.bam(reads)
+        skip = ["--skipNonCoveredRegions"]
+        self.assertEqual(self.track(bam, *skip, "--samFlagInclude", 16),
+                         bedgraph(("chr1", 200, 250, 1), ("chr1", 400, 450, 1)))
+        self.assertEqual(self.track(bam, *skip, "--samFlagInclude", 16 | 1024),
+                         bedgraph(("chr1", 400, 450, 1)))
+        self.assertEqual(self.track(bam, *skip, "--samFlagExclude", 1024),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1)))
+        self.assertEqual(self.track(bam, *skip, "--samFlagExclude", 16 | 1024),
+                         bedgraph(("chr1", 100, 150, 1)))
+        # An include bit above 0xfff can never be satisfied.
+        self.assertEqual(self.track(bam, *skip, "--samFlagInclude", 4096), "")
+
+    def test_fragment_length_limits(self):
+        reads = [Read(100, tlen=0), Read(200, tlen=500), Read(300, tlen=-501), Read(400, tlen=-500)]
+        bam = self.bam(reads)
+        skip = ["--skipNonCoveredRegions"]
+        self.assertEqual(self.track(bam, *skip, "--minFragmentLength", 1),
+                         bedgraph(("chr1", 200, 250, 1), ("chr1", 300, 350, 1),
+                                  ("chr1", 400, 450, 1)))
+        self.assertEqual(self.track(bam, *skip, "--maxFragmentLength", 500),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1),
+                                  ("chr1", 400, 450, 1)))
+        self.assertEqual(self.track(bam, *skip, "--maxFragmentLength", 0),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1),
+                                  ("chr1", 300, 350, 1), ("chr1", 400, 450, 1)))
+
+    def test_duplicates_share_start_strand_and_mate(self):
+        reads = [Read(100, "50M", name="a"), Read(100, "30M", name="b"),
+                 Read(100, "50M", flag=REVERSE, name="c"),
+                 Read(100, "40M", mate_chrom="chr2", mate_start=500, tlen=0, name="d"),
+                 Read(100, "20M", name="e"), Read(200, "10M", flag=0x400, name="f")]
+        bam = self.bam(reads, refs=[("chr1", 10000), ("chr2", 1000)])
+        args = ["--binSize", 10, "--skipNonCoveredRegions", "--region", "chr1"]
+        self.assertEqual(self.track(bam, *args),
+                         bedgraph(("chr1", 100, 120, 5), ("chr1", 120, 130, 4),
+                                  ("chr1", 130, 140, 3), ("chr1", 140, 150, 2),
+                                  ("chr1", 200, 210, 1)))
+        # b and e repeat a's key; flag 0x400 alone does not make a duplicate here.
+        self.assertEqual(self.track(bam, *args, "--ignoreDuplicates"),
+                         bedgraph(("chr1", 100, 140, 3), ("chr1", 140, 150, 2),
+                                  ("chr1", 200, 210, 1)))
+        self.assertEqual(self.track(bam, *args, "--ignoreDuplicates", "--samFlagExclude", 1024),
+                         bedgraph(("chr1", 100, 140, 3), ("chr1", 140, 150, 2)))
+
+    def test_paired_duplicates_use_the_far_end_of_the_template(self):
+        reads = [Read(100, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=300, tlen=250),
+                 Read(100, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=310, tlen=260),
+                 Read(100, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=300, tlen=250)]
+        text = self.count(reads, "--ignoreDuplicates", "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 100, 150, 2)))
+
+
+class Fragments(VelkinCase):
+    def test_pairs_up_to_2000_use_their_template(self):
+        reads = [
+            Read(10000, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=11950, tlen=2000),
+            Read(11950, flag=PAIR_REVERSE, mate_chrom="chr1", mate_start=10000, tlen=-2000),
+            Read(20000, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=21951, tlen=2001),
+            Read(21951, flag=PAIR_REVERSE, mate_chrom="chr1", mate_start=20000, tlen=-2001),
+        ]
+        text = self.count(reads, "-e", 300, "--binSize", 100, "--skipNonCoveredRegions",
+                          refs=[("chr1", 30000)])
+        self.assertEqual(text, bedgraph(("chr1", 10000, 12000, 2), ("chr1", 20000, 20300, 1),
+                                        ("chr1", 21700, 22100, 1)))
+
+    def test_mates_on_other_references_are_extended_alone(self):
+        reads = [Read(5000, flag=PAIR_FORWARD, mate_chrom="chr2", mate_start=100, tlen=0),
+                 Read(5950, flag=PAIR_REVERSE, mate_chrom="chr2", mate_start=100, tlen=0)]
+        text = self.count(reads, "-e", 300, "--binSize", 100, "--skipNonCoveredRegions",
+                          refs=[("chr1", 10000), ("chr2", 1000)])
+        self.assertEqual(text, bedgraph(("chr1", 5000, 5300, 1), ("chr1", 5700, 6000, 1)))
+
+    def test_extension_along_the_strand_clamped_at_zero(self):
+        reads = [Read(50, flag=REVERSE), Read(1000), Read(1050, flag=REVERSE)]
+        bam = self.bam(reads)
+        self.assertEqual(self.track(bam, "-e", 200, "--skipNonCoveredRegions"),
+                         bedgraph(("chr1", 0, 100, 1), ("chr1", 900, 1000, 1),
+                                  ("chr1", 1000, 1100, 2), ("chr1", 1100, 1200, 1)))
+        # Extension 0 leaves empty fragments: nothing is counted.
+        self.assertEqual(self.track(bam, "-e", 0, "--skipNonCoveredRegions"), "")
+
+    def test_extension_is_clamped_by_the_chunk_not_the_reference_end(self):
+        text = self.count([Read(9900, "50M")], "-e", 500, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 9900, 10000, 1)))
+
+    def test_centring(self):
+        reads = [Read(0, "5M"), Read(100, "4M")]
+        text = self.count(reads, "--centerReads", "--binSize", 1, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 1, 6, 1), ("chr1", 100, 104, 1)))
+        text = self.count([Read(1000, "50M")], "--centerReads", "-e", 200,
+                          "--binSize", 1, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 1075, 1125, 1)))
+        # Extension 0 with centring still counts a read-length window.
+        text = self.count([Read(1000, "50M")], "--centerReads", "-e", 0,
+                          "--binSize", 1, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 975, 1025, 1)))
+
+
+class Blacklists(VelkinCase):
+    def test_fragments_overlapping_the_blacklist_are_dropped(self):
+        blacklist = self.write("bl.bed", "# excluded\nchr1\t100\t200\tname\nchr2\t0\t10\n")
+        reads = [Read(150, "100M"), Read(200, "100M"), Read(5000, "10M")]
+        text = self.count(reads, "-L", blacklist, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 200, 300, 1), ("chr1", 5000, 5050, 1)))
+
+    def test_the_extended_fragment_is_tested(self):
+        blacklist = self.write("bl.bed", "chr1\t1100\t1101\n")
+        reads = [Read(1000, "50M"), Read(2000, "50M")]
+        text = self.count(reads, "-L", blacklist, "-e", 101, "--skipNonCoveredRegions")
+        self.assertEqual(text, bedgraph(("chr1", 2000, 2150, 1)))
+
+    def test_missing_blacklist_file_ends_the_run(self):
+        bam = self.bam([Read(10)])
+        missing = self.path("missing.bed")
+        self.assert_fails(["-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", "-L", missing],
+                          f"Error: opening {missing}\n\nCaused by:\n"
+                          "    No such file or directory (os error 2)\n")
+
+
+class Regions(VelkinCase):
+    def test_region_starts_on_the_bin_grid(self):
+        text = self.count([Read(500)], "--region", "chr1:120:1000")
+        self.assertEqual(text, bedgraph(("chr1", 100, 500, 0), ("chr1", 500, 550, 1),
+                                        ("chr1", 550, 1000, 0)))
+
+    def test_region_as_a_reference_name(self):
+        bam = self.bam([Read(500), Read(10, chrom="chr2")], refs=[("chr1", 1000), ("chr2", 100)])
+        self.assertEqual(self.track(bam, "--region", "chr2"), bedgraph(("chr2", 0, 100, 1)))
+        self.assertEqual(self.track(bam, "--region", "chr1:+500:+550"),
+                         bedgraph(("chr1", 500, 550, 1)))
+        self.assertEqual(self.track(bam, "--region", "chr2:0:99999999", "--binSize", 10,
+                                    "--skipNonCoveredRegions"), bedgraph(("chr2", 10, 60, 1)))
+
+    def test_regions_selecting_nothing_give_an_empty_file(self):
+        bam = self.bam([Read(500)])
+        for region in ["chrX", "chr1:100:50", "Chr1"]:
+            self.assertEqual(self.track(bam, "--region", region), "", region)
+
+    def test_bad_regions(self):
+        bam = self.bam([Read(500)])
+        base = ["-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", "--region"]
+        self.assert_fails(base + ["chr1:5"], "Error: Bad --region: chr1:5\n")
+        self.assert_fails(base + ["chr1:1:2:3"], "Error: Bad --region: chr1:1:2:3\n")
+        self.assert_fails(base + ["chr1:x:10"], "Error: invalid digit found in string\n")
+        self.assert_fails(base + ["chr1::10"], "Error: cannot parse integer from empty string\n")
+        self.assert_fails(base + ["chr1:1:4294967296"],
+                          "Error: number too large to fit in target type\n")
+
+
+class Normalisation(VelkinCase):
+    def setUp(self):
+        super().setUp()
+        # chr1: 4 mapped reads (one unmapped but placed), chr2: 1.
+        reads = [Read(0, "100M"), Read(0, "100M"), Read(150, "10M"), Read(400, "10M"),
+                 Read(500, flag=0x4), Read(20, chrom="chr2")]
+        self.reads_bam = self.bam(reads, refs=[("chr1", 1000), ("chr2", 100)])
+
+    def expected(self, factor, skip=True):
+        """Lines for the fixture's counts per 50-base bin times `factor`."""
+        counts = {("chr1", 0): 2, ("chr1", 50): 2, ("chr1", 150): 1, ("chr1", 400): 1,
+                  ("chr2", 0): 1, ("chr2", 50): 1}
+        rows = []
+        for chrom, length in [("chr1", 1000), ("chr2", 100)]:
+            run = None
+            for start in range(0, length, 50):
+                c = counts.get((chrom, start), 0)
+                value = float("nan") if skip and c == 0 else factor * c
+                if run and (run[3] == value or (run[3] != run[3] and value != value)):
+                    run[2] = start + 50
+                else:
+                    if run:
+                        rows.append(run)
+                    run = [chrom, start, start + 50, value]
+            rows.append(run)
+        return bedgraph(*[(c, s, e, number_text(v)) for c, s, e, v in rows if v == v])
+
+    def test_each_method(self):
+        m = 5.0
+        w = 50.0
+        cpm = (1 / (m / 1000000)) * 1.0
+        k = w / 1000
+        bpm = 1.0 * (1 / (k * ((m / k) / 1000000)))
+        rpkm = 1.0 * (1 / ((m / 1000000) * (w / 1000)))
+        cases = [
+            (["--normalizeUsing", "None"], 1.0),
+            (["--normalizeUsing", ""], 1.0),
+            (["--normalizeUsing", "CPM"], cpm),
+            (["--normalizeUsing", "BPM"], bpm),
+            (["--normalizeUsing", "RPKM"], rpkm),
+            (["--normalizeUsing", "CPM", "--scaleFactor", 0.5], 0.5 * cpm),
+            (["--scaleFactor=-2.5"], -2.5),
+        ]
+        for args, factor in cases:
+            self.assertEqual(self.track(self.reads_bam, "--skipNonCoveredRegions", *args),
+                             self.expected(factor), args)
+            self.assertEqual(self.track(self.reads_bam, *args), self.expected(factor, skip=False),
+                             args)
+
+    def test_rpgc_uses_the_fragment_length(self):
+        bam = self.bam([Read(0, "10M"), Read(100, "10M"), Read(500, "10M", chrom="chr2")],
+                       refs=[("chr1", 1000), ("chr2", 1000)])
+        factor = 1.0 * (1 / ((150.0 * 3) / 2000.0))
+        text = self.track(bam, "--normalizeUsing", "RPGC", "--effectiveGenomeSize", 2000,
+                          "-e", 150, "--skipNonCoveredRegions", "--region", "chr1")
+        self.assertEqual(text, bedgraph(("chr1", 0, 100, number_text(factor)),
+                                        ("chr1", 100, 150, number_text(2 * factor)),
+                                        ("chr1", 150, 250, number_text(factor))))
+
+    def test_rpgc_estimates_the_read_length_with_a_warning(self):
+        out = self.out
+        status, stderr = run_velkin("-b", self.reads_bam, "-o", out, "--outFileFormat", "bedgraph",
+                                    "--normalizeUsing", "RPGC", "--effectiveGenomeSize", 1000,
+                                    "--skipNonCoveredRegions")
+        self.assertEqual((status, stderr), (0, "[WARN] RPGC without --extendReads; using read "
+                                               "length = 50 as estimate\n"))
+        with open(out) as f:
+            self.assertEqual(f.read(), self.expected(1.0 * (1 / ((50.0 * 5) / 1000.0))))
+
+    def test_no_mapped_reads_gives_infinite_values(self):
+        # Leaving both references out of the total makes it 0: the factor is infinite.
+        ignore = ["--ignoreForNormalization", "chr1", "chr2"]
+        inf = float("inf")
+        self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM", *ignore),
+                         self.expected(inf))
+        self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "RPKM", *ignore,
+                                    "--fixedStep"),
+                         bedgraph(("chr1", 0, 50, "inf"), ("chr1", 50, 100, "inf"),
+                                  ("chr1", 150, 200, "inf"), ("chr1", 400, 450, "inf"),
+                                  ("chr2", 0, 50, "inf"), ("chr2", 50, 100, "inf")))
+        self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "BPM", *ignore,
+                                    "--scaleFactor=-1"),
+                         self.expected(-inf))
+        # 0 times infinity is NaN: nothing is written at all.
+        self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM", *ignore,
+                                    "--scaleFactor", 0), "")
+        # Only chr2 ignored: the total is chr1's 4.
+        self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM",
+                                    "--ignoreForNormalization", "chr2", "--skipNonCoveredRegions"),
+                         self.expected(1 / (4 / 1000000)))
+
+    def test_unknown_method_fails_before_counting(self):
+        self.assert_fails(["-b", self.reads_bam, "-o", self.out, "--outFileFormat", "bedgraph",
+                           "--normalizeUsing", "cpm"], "Error: Unknown --normalizeUsing: cpm\n")
+        self.assert_fails(["-b", self.reads_bam, "-o", self.out, "--outFileFormat", "bedgraph",
+                           "--normalizeUsing", "RPGC"],
+                          "Error: --effectiveGenomeSize required for RPGC\n")
+
+
+class RunMessages(VelkinCase):
+    def test_verbose_lines(self):
+        bam = self.bam([Read(10)], refs=[("chr1", 12_000_000), ("chr2", 100)])
+        status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", "BedGraph",
+                                    "--verbose")
+        self.assertEqual(status, 0)
+        lines = stderr.splitlines(keepends=True)
+        self.assertEqual(len(lines), 4, stderr)
+        self.assertTrue(lines[0].startswith("[velkin] Cli { bam: "), lines[0])
+        self.assertEqual(lines[1:], ["[velkin] mapped=1 normalize=None scale_factor=1.000000\n",
+                                     "[velkin] 4 chunks across 2 chroms\n",
+                                     f"[velkin] wrote {self.out}\n"])
+
+    def test_output_format_in_any_letter_case(self):
+        bam = self.bam([Read(10)], refs=[("chr1", 100)])
+        for fmt in ["bedgraph", "BEDGRAPH", "bedGraph"]:
+            status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", fmt)
+            self.assertEqual((status, stderr), (0, ""))
+            with open(self.out) as f:
+                self.assertEqual(f.read(), bedgraph(("chr1", 0, 100, 1)))
+
+    def test_unsupported_format_fails_after_counting_without_output(self):
+        bam = self.bam([Read(10)])
+        self.assert_fails(["-b", bam, "-o", self.out, "--outFileFormat", "BW"],
+                          "Error: Unsupported --outFileFormat: bw\n")
+
+    def test_bin_size_zero_is_refused_before_any_work(self):
+        missing = self.path("missing.bam")
+        self.assert_fails(["-b", missing, "-o", self.out, "--outFileFormat", "bedgraph",
+                           "--binSize", 0], "Error: --binSize must be at least 1\n")
+
+    def test_an_existing_output_is_replaced(self):
+        self.write("out.bedgraph", "old content that is longer than the new one\n" * 100)
+        self.assertEqual(self.count([Read(10)], "--region", "chr1:0:100", "--fixedStep",
+                                    "--binSize", 100), bedgraph(("chr1", 0, 100, 1)))
+
+    def test_output_in_a_missing_directory(self):
+        bam = self.bam([Read(10)])
+        out = self.path("missing/out.bg")
+        status, stderr = run_velkin("-b", bam, "-o", out, "--outFileFormat", "bedgraph")
+        self.assertEqual((status, stderr), (1, f"Error: creating {out}\n\nCaused by:\n"
+                                               "    No such file or directory (os error 2)\n"))
+
+
+class BadInput(VelkinCase):
+    def run_bad(self, bam, stderr, *extra):
+        self.assert_fails(["-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", *extra], stderr)
+
+    def test_missing_bam_and_missing_index(self):
+        missing = self.path("missing.bam")
+        self.run_bad(missing, f"Error: opening BAM {missing}\n\nCaused by:\n"
+                              "    No such file or directory (os error 2)\n")
+        bam = self.bam([Read(10)], index=None)
+        self.run_bad(bam, f"Error: opening BAM {bam}\n\nCaused by:\n"
+                          "    No such file or directory (os error 2)\n")
+
+    def test_index_present_but_bam_missing(self):
+        bam = self.bam([Read(10)])
+        os.rename(bam, self.path("elsewhere.bam"))
+        self.run_bad(bam, f"Error: opening BAM {bam}\n\nCaused by:\n"
+                          "    No such file or directory (os error 2)\n")
+
+    def test_truncated_index(self):
+        bam = self.bam([Read(10)])
+        for size in [2, 40]:
+            with open(bam + ".bai", "r+b") as f:
+                f.truncate(size)
+            self.run_bad(bam, f"Error: opening BAM {bam}\n\nCaused by:\n"
+                              f"    invalid or truncated index file {bam}.bai\n")
+
+    def test_not_a_bam_file(self):
+        bam = self.bam([Read(10)])
+        sam = self.path("reads.sam")
+        shutil.copy(bam + ".bai", sam + ".bai")
+        self.run_bad(sam, f"Error: opening BAM {sam}\n\nCaused by:\n    not a BAM file\n")
+
+    def test_truncated_bam(self):
+        # Enough reads for several BGZF blocks; the file is cut inside a block of records.
+        reads = [Read(i * 10, "100M", name=f"read{i:06d}_" + "x" * 100) for i in range(5000)]
+        bam = self.bam(reads, refs=[("chr1", 100_000)])
+        size = os.path.getsize(bam)
+        with open(bam, "r+b") as f:
+            f.truncate(size // 2)
+        for threads in ["1", "4"]:
+            status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", "bedgraph",
+                                        "-p", threads)
+            self.assertEqual(status, 1)
+            self.assertIn(stderr, ["Error: failed to fill whole buffer\n"])
+            self.assertFalse(os.path.exists(self.out))
+
+    def test_csi_index_counts_without_normalisation(self):
+        bam = self.bam([Read(10)], refs=[("chr1", 100)], index="csi")
+        self.assertEqual(self.track(bam, "--binSize", 10),
+                         bedgraph(("chr1", 0, 10, 0), ("chr1", 10, 60, 1), ("chr1", 60, 100, 0)))
+        os.remove(self.out)
+        self.run_bad(bam, f"Error: BAM index not found: {bam}.bai. Run `samtools index`.\n",
+                     "--normalizeUsing", "CPM")
+
+
+ATAQV_PACKAGE = "ataqv"
+ATAQV_BAM = "usr/share/doc/ataqv/examples/testdata/SRR891275.bam"
+
+
+def real_bam():
+    """SRR891275.bam from the ataqv Debian package, fetched once into a cache directory; None when
+    it cannot be had."""
+    cache = os.environ.get("VELKIN_TEST_CACHE",
+                           os.path.join(tempfile.gettempdir(), "velkin-test-cache"))
+    bam = os.path.join(cache, ATAQV_BAM)
+    if os.path.exists(bam) and os.path.exists(bam + ".bai"):
+        return bam
+    os.makedirs(cache, exist_ok=True)
+    try:
+        subprocess.run(["apt-get", "download", ATAQV_PACKAGE], cwd=cache, check=True,
+                       capture_output=True, timeout=300)
+        debs = [f for f in os.listdir(cache) if f.startswith(ATAQV_PACKAGE) and f.endswith(".deb")]
+        if not debs:
+            return None
+        subprocess.run(["dpkg", "-x", os.path.join(cache, debs[0]), cache], check=True,
+                       capture_output=True, timeout=300)
+    except (OSError, subprocess.SubprocessError):
+        return None
+    return bam if os.path.exists(bam) and os.path.exists(bam + ".bai") else None
+
+
+def samtools_records(bam):
+    """(chrom, start, end, flag, mapq) of every record with a position, end from the CIGAR."""
+    out = subprocess.run(["samtools", "view", bam], check=True, capture_output=True, text=True)
+    records = []
+    for line in out.stdout.splitlines():
+        f = line.split("\t")
+        if f[2] == "*" or f[3] == "0":
+            continue
+        start = int(f[3]) - 1
+        span, number = 0, ""
+        for ch in f[5]:
+            if ch.isdigit():
+                number += ch
+                continue
+            if ch in "MDN=X":
+                span += int(number)
+            number = ""
+        records.append((f[2], start, start + max(span, 1), int(f[1]), int(f[4])))
+    return records
+
+
+class RealBam(VelkinCase):
+    BIN = 100_000
+
+    def setUp(self):
+        super().setUp()
+        self.real = real_bam()
+        if self.real is None:
+            self.skipTest("the ataqv package could not be fetched")
+
+    def header_refs(self):
+        out = subprocess.run(["samtools", "view", "-H", self.real], check=True,
+                             capture_output=True, text=True).stdout
+        refs = []
+        for line in out.splitlines():
+            if line.startswith("@SQ"):
+                tags = dict(t.split(":", 1) for t in line.split("\t")[1:])
+                refs.append((tags["SN"], int(tags["LN"])))
+        return refs
+
+    def expected_fixed_step(self, keep):
+        counts = {}
+        for chrom, start, end, flag, mapq in samtools_records(self.real):
+            if flag & 0x4 or not keep(flag, mapq):
+                continue
+            for b in range(start // self.BIN, (end + self.BIN - 1) // self.BIN):
+                counts[(chrom, b)] = counts.get((chrom, b), 0) + 1
+        rows = []
+        for chrom, length in self.header_refs():
+            for b in range((length + self.BIN - 1) // self.BIN):
+                rows.append((chrom, b * self.BIN, min(length, (b + 1) * self.BIN),
+                             counts.get((chrom, b), 0)))
+        return rows
+
+    def test_fixed_step_counts_match_samtools(self):
+        rows = self.expected_fixed_step(lambda flag, mapq: True)
+        one = self.track(self.real, "--fixedStep", "--binSize", self.BIN, "-p", 1,
+                         out=self.path("one.bg"))
+        self.assertEqual(one, bedgraph(*rows))
+        eight = self.track(self.real, "--fixedStep", "--binSize", self.BIN, "-p", 8,
+                           out=self.path("eight.bg"))
+        self.assertEqual(one, eight)
+        # Every covered bin once more, counted by samtools' own region query.
+        covered = [r for r in rows if r[3] > 0]
+        self.assertGreater(len(covered), 10)
+        for chrom, start, end, count in covered:
+            region = f"{chrom}:{start + 1}-{end}"
+            n = subprocess.run(["samtools", "view", "-c", "-F", "4", self.real, region],
+                               check=True, capture_output=True, text=True).stdout.strip()
+            self.assertEqual(int(n), count, region)
+
+    def test_filters_match_samtools(self):
+        rows = self.expected_fixed_step(lambda flag, mapq: mapq >= 30 and not flag & 0x400
+                                        and mapq != 255)
+        text = self.track(self.real, "--fixedStep", "--binSize", self.BIN, "-p", 4,
+                          "--minMappingQuality", 30, "--samFlagExclude", 1024)
+        self.assertEqual(text, bedgraph(*rows))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,100 @@
+"""Small BAM fixtures for velkin end-to-end tests: SAM text written here, sorted and indexed with
+samtools; the number text of track values; a runner for the velkin binary."""
+
+import math
+import os
+import subprocess
+
+VELKIN = os.environ["VELKIN"]
+
+
+class Read:
+    """One SAM record. Positions are 0-based here and written 1-based into the SAM text."""
+
+    def __init__(self, start, cigar="50M", flag=0, chrom="chr1", mapq=60, mate_chrom=None,
+                 mate_start=None, tlen=0, name=None):
+        self.start = start
+        self.cigar = cigar
+        self.flag = flag
+        self.chrom = chrom
+        self.mapq = mapq
+        self.mate_chrom = mate_chrom
+        self.mate_start = mate_start
+        self.tlen = tlen
+        self.name = name
+
+    def sam(self, default_name):
+        if self.mate_chrom is None:
+            rnext = "*"
+        elif self.mate_chrom == self.chrom:
+            rnext = "="
+        else:
+            rnext = self.mate_chrom
+        pnext = 0 if self.mate_start is None else self.mate_start + 1
+        pos = 0 if self.start is None else self.start + 1
+        # SEQ and QUAL '*': the CIGAR alone decides what the read covers.
+        fields = [self.name or default_name, self.flag, self.chrom, pos, self.mapq, self.cigar,
+                  rnext, pnext, self.tlen, "*", "*"]
+        return "\t".join(str(f) for f in fields)
+
+
+def write_sam(path, refs, reads):
+    lines = ["@HD\tVN:1.6\tSO:unsorted"]
+    lines += [f"@SQ\tSN:{name}\tLN:{length}" for name, length in refs]
+    lines += [read.sam(f"r{i}") for i, read in enumerate(reads)]
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def make_bam(directory, refs, reads, name="reads", index="bai"):
+    """A coordinate-sorted BAM of `reads` over `refs` [(name, length)], with its index
+    (index: "bai", "csi" or None). Returns the BAM path."""
+    sam = os.path.join(directory, name + ".sam")
+    bam = os.path.join(directory, name + ".bam")
+    write_sam(sam, refs, reads)
+    subprocess.run(["samtools", "sort", "-o", bam, sam], check=True, capture_output=True)
+    if index == "bai":
+        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
+    elif index == "csi":
+        subprocess.run(["samtools", "index", "-c", bam], check=True, capture_output=True)
+    return bam
+
+
+def run_velkin(*args, timeout=300):
+    """Runs velkin; returns (exit status, standard error as text)."""
+    done = subprocess.run([VELKIN, *[str(a) for a in args]], capture_output=True, timeout=timeout)
+    return done.returncode, done.stderr.decode("utf-8", "replace")
+
+
+def bedgraph(*rows):
+    """bedGraph text of (chrom, start, end, value text) rows."""
+    return "".join(f"{c}\t{s}\t{e}\t{v}\n" for c, s, e, v in rows)
+
+
+def fix_exponent(text):
+    if "e" not in text:
+        return trim_fraction_zeros(text)
+    mantissa, exponent = text.split("e", 1)
+    try:
+        e = int(exponent)
+    except ValueError:
+        e = 0
+    return f"{trim_fraction_zeros(mantissa)}e{'-' if e < 0 else '+'}{abs(e):02d}"
+
+
+def trim_fraction_zeros(text):
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def number_text(x):
+    """Six significant digits; the form chosen from the value before rounding. Python's float
+    formatting is the correctly rounded decimal of the binary value, ties to even."""
+    if x == 0:
+        return "0"
+    if math.isnan(x):
+        return "nan"
+    if math.isinf(x):
+        return "inf" if x > 0 else "-inf"
+    e = math.floor(math.log10(abs(x)))
+    text = f"{x:.{5 - e}f}" if -4 <= e <= 5 else f"{x:.5e}"
+    return fix_exponent(text)
