@@ -115,8 +115,16 @@ std::string blacklist_alias(std::string_view chrom) {
 std::vector<Region> filter_blacklisted(std::vector<Region> regions, const Blacklist& blacklist) {
   std::vector<Region> kept;
   kept.reserve(regions.size());
+  // Regions come grouped by chromosome, so the last lookup nearly always answers the next one.
+  std::string last_chrom;
+  bool looked_up = false;
+  const std::vector<Interval>* intervals = nullptr;
   for (Region& region : regions) {
-    const std::vector<Interval>* intervals = intervals_of(blacklist, region.chrom);
+    if (!looked_up || last_chrom != region.chrom) {
+      intervals = intervals_of(blacklist, region.chrom);
+      last_chrom = region.chrom;
+      looked_up = true;
+    }
     const bool dropped = intervals && std::any_of(region.blocks.begin(), region.blocks.end(),
                                                   [&](const Interval& block) {
                                                     return overlaps(*intervals, block);

@@ -145,6 +145,19 @@ TEST(Blacklist, FilterKeepsTheOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"0", "300", "400"}));
 }
 
+TEST(Blacklist, EachChromosomeIsLookedUpByItsOwnName) {
+  const Blacklist blacklist{{"chr1", {{0, 100}}}, {"", {{0, 100}}}};
+  std::vector<Region> regions;
+  for (const char* chrom : {"chr2", "chr2", "chr1", "2", "", "chr", "chr2"}) {
+    regions.push_back(Region{chrom, {{10, 20}}, chrom, "0", 0, '.'});
+  }
+  std::vector<std::string> names;
+  for (const Region& r : orsimo::filter_blacklisted(std::move(regions), blacklist)) {
+    names.push_back(r.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"chr2", "chr2", "2", "chr2"}));
+}
+
 TEST(Blacklist, AliasRule) {
   EXPECT_EQ(orsimo::blacklist_alias("chr1"), "1");
   EXPECT_EQ(orsimo::blacklist_alias("1"), "chr1");
