@@ -9,10 +9,12 @@
 
 namespace orsimo {
 
-// Reusable working space of the median, so that binning allocates nothing once it has grown.
+// Reusable working space, so that binning allocates nothing once it has grown.
 struct BinScratch {
-  std::vector<float> values;
-  std::vector<float> merge;
+  std::vector<std::uint64_t> starts;  // per bin: first position in the per-base values
+  std::vector<std::uint64_t> ends;    // per bin: one past its last position
+  std::vector<float> values;          // the median's numbers of one bin
+  std::vector<float> merge;           // the median's merge buffer
 };
 
 // Position of edge i (0 <= i < bins) of a zone of `length` bases at `offset` in the per-base
