@@ -1,0 +1,151 @@
+#include "platform/bigwig/index_write.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bigwig/format.hpp"
+
+namespace platform::bigwig {
+
+namespace {
+
+struct Range {
+  std::uint32_t start_chrom, start_base, end_chrom, end_base;
+};
+
+std::size_t nodes_for(std::size_t items, std::size_t block) {
+  return (items + block - 1) / block;
+}
+
+// Level 0 holds the leaves' ranges; each level above holds one range per node of the level below.
+std::vector<std::vector<Range>> rtree_levels(std::span<const IndexLeaf> leaves, std::size_t block) {
+  std::vector<std::vector<Range>> levels(1);
+  for (const IndexLeaf& l : leaves) {
+    levels[0].push_back({l.start_chrom, l.start_base, l.end_chrom, l.end_base});
+  }
+  while (levels.back().size() > block) {
+    const std::vector<Range>& below = levels.back();
+    std::vector<Range> up;
+    for (std::size_t i = 0; i < below.size(); i += block) {
+      const Range& last = below[std::min(below.size(), i + block) - 1];
+      up.push_back({below[i].start_chrom, below[i].start_base, last.end_chrom, last.end_base});
+    }
+    levels.push_back(std::move(up));
+  }
+  return levels;
+}
+
+}  // namespace
+
+void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at,
+                  std::span<const IndexLeaf> leaves, std::uint32_t block_size,
+                  std::uint32_t items_per_slot) {
+  const std::size_t block = std::max<std::uint32_t>(block_size, 2);
+  ByteSink sink(out);
+  sink.u32(kRTreeMagic);
+  sink.u32(block_size);
+  sink.u64(leaves.size());
+  sink.u32(leaves.empty() ? 0 : leaves.front().start_chrom);
+  sink.u32(leaves.empty() ? 0 : leaves.front().start_base);
+  sink.u32(leaves.empty() ? 0 : leaves.back().end_chrom);
+  sink.u32(leaves.empty() ? 0 : leaves.back().end_base);
+  sink.u64(at);
+  sink.u32(items_per_slot);
+  sink.u32(0);
+
+  const auto levels = rtree_levels(leaves, block);
+  // Where each node starts: levels are written from the root down, nodes left to right.
+  std::vector<std::vector<std::uint64_t>> node_at(levels.size());
+  std::uint64_t pos = at + kRTreeHeaderSize;
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    const std::size_t item_size = k == 0 ? kRTreeLeafItemSize : kRTreeBranchItemSize;
+    const std::size_t items = levels[k].size();
+    for (std::size_t n = 0; n < std::max<std::size_t>(nodes_for(items, block), 1); ++n) {
+      node_at[k].push_back(pos);
+      pos += kNodeHeaderSize + std::min(block, items - std::min(items, n * block)) * item_size;
+    }
+  }
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    const std::vector<Range>& items = levels[k];
+    for (std::size_t n = 0; n < node_at[k].size(); ++n) {
+      const std::size_t first = n * block;
+      const std::size_t count = std::min(block, items.size() - std::min(items.size(), first));
+      sink.u8(k == 0 ? 1 : 0);
+      sink.u8(0);
+      sink.u16(static_cast<std::uint16_t>(count));
+      for (std::size_t i = first; i < first + count; ++i) {
+        sink.u32(items[i].start_chrom);
+        sink.u32(items[i].start_base);
+        sink.u32(items[i].end_chrom);
+        sink.u32(items[i].end_base);
+        if (k == 0) {
+          sink.u64(leaves[i].offset);
+          sink.u64(leaves[i].size);
+        } else {
+          sink.u64(node_at[k - 1][i]);
+        }
+      }
+    }
+  }
+}
+
+void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at,
+                       std::span<const ChromTreeEntry> chroms) {
+  const std::size_t n = chroms.size();
+  const std::size_t block = std::clamp<std::size_t>(n, 1, 256);
+  std::size_t key_size = 1;
+  for (const ChromTreeEntry& c : chroms) key_size = std::max(key_size, c.name.size());
+  const std::size_t item_size = key_size + 8;
+  const std::size_t node_size = kNodeHeaderSize + block * item_size;
+
+  ByteSink sink(out);
+  sink.u32(kChromTreeMagic);
+  sink.u32(static_cast<std::uint32_t>(block));
+  sink.u32(static_cast<std::uint32_t>(key_size));
+  sink.u32(8);
+  sink.u64(n);
+  sink.u64(0);
+
+  // Level 0 lists the chromosomes; each level above the index of the first chromosome under
+  // each node of the level below.
+  std::vector<std::vector<std::size_t>> levels(1);
+  for (std::size_t i = 0; i < n; ++i) levels[0].push_back(i);
+  while (levels.back().size() > block) {
+    std::vector<std::size_t> up;
+    for (std::size_t i = 0; i < levels.back().size(); i += block) up.push_back(levels.back()[i]);
+    levels.push_back(std::move(up));
+  }
+  std::vector<std::uint64_t> level_at(levels.size());
+  std::uint64_t pos = at + kChromTreeHeaderSize;
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    level_at[k] = pos;
+    pos += std::max<std::size_t>(nodes_for(levels[k].size(), block), 1) * node_size;
+  }
+  std::vector<std::uint8_t> key(key_size);
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    const std::vector<std::size_t>& items = levels[k];
+    const std::size_t nodes = std::max<std::size_t>(nodes_for(items.size(), block), 1);
+    for (std::size_t node = 0; node < nodes; ++node) {
+      const std::size_t first = node * block;
+      const std::size_t count = std::min(block, items.size() - std::min(items.size(), first));
+      sink.u8(k == 0 ? 1 : 0);
+      sink.u8(0);
+      sink.u16(static_cast<std::uint16_t>(count));
+      for (std::size_t i = first; i < first + count; ++i) {
+        const ChromTreeEntry& c = chroms[items[i]];
+        std::fill(key.begin(), key.end(), 0);
+        std::memcpy(key.data(), c.name.data(), c.name.size());
+        sink.bytes(key.data(), key.size());
+        if (k == 0) {
+          sink.u32(c.id);
+          sink.u32(c.length);
+        } else {
+          sink.u64(level_at[k - 1] + i * node_size);
+        }
+      }
+      sink.zeros((block - count) * item_size);
+    }
+  }
+}
+
+}  // namespace platform::bigwig

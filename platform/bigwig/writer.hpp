@@ -1,0 +1,70 @@
+// Writing a bigWig file from a stream of bedGraph lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/bigwig/file_io.hpp"
+#include "platform/bigwig/write_error.hpp"
+#include "platform/runtime/task_runtime.hpp"
+#include "platform/text/line_reader.hpp"
+
+namespace platform::bigwig {
+
+// Chromosome name to length in bases.
+using ChromSizes = std::unordered_map<std::string, std::uint32_t>;
+
+struct WriterSettings {
+  bool compress = true;                   // zlib streams at level 6
+  std::uint32_t items_per_slot = 1024;    // items per data section and records per zoom block
+  std::uint32_t block_size = 256;         // children per R-tree node
+  std::uint32_t initial_zoom_size = 160;  // bases of the first zoom candidate; later ones x4
+  std::uint32_t max_zooms = 10;
+  std::vector<std::uint32_t> zoom_sizes;  // explicit zoom candidates; empty: derived as above
+  std::size_t queue_bound = 100;          // blocks queued or in work at a time
+};
+
+// Where the writer takes its lines from.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end; false at the end of the input.
+  virtual Result<bool> next(std::string& line) = 0;
+};
+
+class LineReaderSource final : public LineSource {
+ public:
+  explicit LineReaderSource(LineReader& reader) : reader_(reader) {}
+  Result<bool> next(std::string& line) override { return reader_.next(line); }
+
+ private:
+  LineReader& reader_;
+};
+
+// Builds a complete bigWig file (header, chromosome tree, data sections, index, zoom levels,
+// total summary) in an opened output file.
+//
+// Input rules: each line is "chrom start end value" (tabs or spaces; the value read as a 32-bit
+// float); the lines of one chromosome come together, chromosomes in strictly increasing byte
+// order of their names, every chromosome in the size map, each chromosome's items ascending and
+// not overlapping, start < end <= chromosome length. Empty, '#', "track" and "browser" lines are
+// skipped. A source without any item fails with "Input bedGraph is empty.".
+//
+// The file lists only the chromosomes that have data, numbered in name order. Blocks are encoded
+// and compressed on the runtime's workers while this thread reads; they are written in input
+// order, so the bytes do not depend on scheduling.
+class Writer {
+ public:
+  Writer(UniqueFd file, WriterSettings settings);
+
+  // Writes the file, then shuts the runtime down. On failure the file keeps what was written.
+  WriteResult<> write(const ChromSizes& sizes, LineSource& lines, TaskRuntime runtime) &&;
+
+ private:
+  UniqueFd file_;
+  WriterSettings settings_;
+};
+
+}  // namespace platform::bigwig

@@ -1,0 +1,96 @@
+// Summary records of one zoom level, built from the items as they stream past.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace platform::bigwig {
+
+// One record as stored in a zoom block.
+struct ZoomRecord {
+  std::uint32_t chrom_id = 0;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  std::uint32_t valid_count = 0;
+  float min = 0.0f;
+  float max = 0.0f;
+  float sum = 0.0f;
+  float sum_squares = 0.0f;
+};
+
+// Opens a record at the first base of data not yet summarised; the record takes every item's
+// overlap with [start, start + reduction), clipped at the chromosome's end; an item running past
+// that window is split and the next record starts exactly at the window's end. A record ends at
+// its last covered base, so partly covered windows give better proportional estimates.
+// Sums are accumulated in double precision and stored as 32-bit floats.
+class ZoomBuilder {
+ public:
+  explicit ZoomBuilder(std::uint32_t reduction) : reduction_(reduction) {}
+
+  std::uint32_t reduction() const { return reduction_; }
+
+  // Adds an item of chromosome `chrom_id` (items in order, not overlapping). Calls
+  // emit(const ZoomRecord&) for every record it closes.
+  template <class Emit>
+  void add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
+           std::uint32_t end, float value, Emit&& emit) {
+    std::uint32_t pos = start;
+    while (pos < end) {
+      if (open_ && (chrom_id != open_chrom_ || pos >= limit_)) close(emit);
+      if (!open_) {
+        open_ = true;
+        open_chrom_ = chrom_id;
+        open_start_ = pos;
+        limit_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::uint64_t{pos} + reduction_, chrom_length));
+        if (limit_ <= pos) limit_ = end;  // items past the stated length still get a record
+        valid_ = 0;
+        min_ = std::numeric_limits<double>::infinity();
+        max_ = -std::numeric_limits<double>::infinity();
+        sum_ = 0.0;
+        sum_squares_ = 0.0;
+      }
+      const std::uint32_t piece_end = std::min(end, limit_);
+      const std::uint32_t bases = piece_end - pos;
+      const double v = value;
+      valid_ += bases;
+      if (v < min_) min_ = v;
+      if (v > max_) max_ = v;
+      sum_ += v * bases;
+      sum_squares_ += v * v * bases;
+      open_end_ = piece_end;
+      pos = piece_end;
+      if (pos == limit_) close(emit);
+    }
+  }
+
+  // Closes the open record, if any.
+  template <class Emit>
+  void finish(Emit&& emit) {
+    if (open_) close(emit);
+  }
+
+ private:
+  template <class Emit>
+  void close(Emit& emit) {
+    open_ = false;
+    emit(ZoomRecord{open_chrom_, open_start_, open_end_, valid_, static_cast<float>(min_),
+                    static_cast<float>(max_), static_cast<float>(sum_),
+                    static_cast<float>(sum_squares_)});
+  }
+
+  std::uint32_t reduction_;
+  bool open_ = false;
+  std::uint32_t open_chrom_ = 0;
+  std::uint32_t open_start_ = 0;
+  std::uint32_t open_end_ = 0;
+  std::uint32_t limit_ = 0;
+  std::uint32_t valid_ = 0;
+  double min_ = 0.0;
+  double max_ = 0.0;
+  double sum_ = 0.0;
+  double sum_squares_ = 0.0;
+};
+
+}  // namespace platform::bigwig
