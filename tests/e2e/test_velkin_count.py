@@ -419,7 +419,14 @@ class RunMessages(VelkinCase):
         self.assertEqual(status, 0)
         lines = stderr.splitlines(keepends=True)
         self.assertEqual(len(lines), 4, stderr)
-        self.assertTrue(lines[0].startswith("[velkin] Cli { bam: "), lines[0])
+        self.assertEqual(lines[0], (
+            f'[velkin] Cli {{ bam: "{bam}", out_file_name: "{self.out}", out_file_format: '
+            '"BedGraph", bin_size: 50, number_of_processors: 1, scale_factor: 1.0, normalize_using: '
+            '"None", effective_genome_size: None, extend_reads: None, min_mapping_quality: 0, '
+            'sam_flag_include: 0, sam_flag_exclude: 0, ignore_duplicates: false, '
+            'min_fragment_length: 0, max_fragment_length: 0, center_reads: false, '
+            'skip_non_covered_regions: false, black_list_file_name: None, '
+            'ignore_for_normalization: [], region: None, fixed_step: false, verbose: true }\n'))
         self.assertEqual(lines[1:], ["[velkin] mapped=1 normalize=None scale_factor=1.000000\n",
                                      "[velkin] 4 chunks across 2 chroms\n",
                                      f"[velkin] wrote {self.out}\n"])
