@@ -92,13 +92,13 @@ Result<RegionList> read_regions(const std::vector<std::string>& paths, RegionFil
 
 Result<> read_bed_file(const std::string& path, bool single_file, bool metagene, RegionList& out) {
   const std::string path_text = platform::lossy_utf8(path);
-  std::string label = region_file_label(path, single_file, out.groups.empty());
+  std::string file_label = region_file_label(path, single_file, out.groups.empty());
   auto reader = platform::LineReader::open(path);
   if (!reader) {
     return platform::fail(
         std::move(reader.error()).context(fmt::format("opening BED {}", path_text)));
   }
-  out.groups.push_back(std::move(label));
+  out.groups.push_back(std::move(file_label));
 
   std::vector<std::string_view> fields;
   return for_each_line(

@@ -89,13 +89,13 @@ Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view
 
 Result<> read_gtf_file(const std::string& path, bool single_file, RegionList& out) {
   const std::string path_text = platform::lossy_utf8(path);
-  std::string label = region_file_label(path, single_file, out.groups.empty());
+  std::string file_label = region_file_label(path, single_file, out.groups.empty());
   auto reader = platform::LineReader::open(path);
   if (!reader) {
     return platform::fail(
         std::move(reader.error()).context(fmt::format("opening GTF {}", path_text)));
   }
-  out.groups.push_back(std::move(label));
+  out.groups.push_back(std::move(file_label));
 
   TranscriptMap transcripts;
   std::vector<std::string_view> fields;

@@ -51,10 +51,7 @@ void split_tabs(std::string_view line, std::vector<std::string_view>& fields) {
   }
 }
 
-std::size_t white_space_length(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return 0;
-  if (is_ascii_space(text[at])) return 1;
-  if (static_cast<unsigned char>(text[at]) < 0x80) return 0;
+std::size_t wide_space_length(std::string_view text, std::size_t at) {
   for (std::string_view space : kWideSpaces) {
     if (text.substr(at, space.size()) == space) return space.size();
   }
