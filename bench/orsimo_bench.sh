@@ -26,7 +26,10 @@ if ((need_data)); then
 fi
 
 echo "== building Release in $build"
-cmake -S "$src" -B "$build" -G Ninja -DBUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# g++ 12 at -O3 reports a false -Wrestrict overlap inside std::string's operator+ (GCC bug
+# 105651), which -Werror turns into a failed build; the warning says nothing about our code.
+cmake -S "$src" -B "$build" -G Ninja -DBUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orsimo orsimo_rows_bench
 
 echo "== row phase"

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,9 +49,18 @@ struct Inputs {
   std::vector<std::string> paths;
 };
 
+// Wall-clock seconds of the repetitions, and the process's CPU seconds (all threads): on a busy
+// machine the wall-clock speed-up is capped by the free cores, while the CPU time still shows
+// whether the parallel run does more work than the serial one.
 struct Timing {
   double best = 0;
   double median = 0;
+  double cpu_median = 0;
+};
+
+struct Sample {
+  double wall = 0;
+  double cpu = 0;
 };
 
 Result<Options> parse_options(int argc, char** argv) {
@@ -97,15 +108,34 @@ orsimo::Params reference_point_params(std::size_t threads) {
   return params;
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-Timing summarize(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  const std::size_t n = seconds.size();
-  const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-  return {seconds.front(), median};
+// Times one call of `work`.
+template <class Work>
+Sample measure(Work&& work) {
+  const double cpu = cpu_seconds();
+  const auto start = Clock::now();
+  work();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds() - cpu};
+}
+
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Timing summarize(const std::vector<Sample>& samples) {
+  std::vector<double> wall, cpu;
+  for (const Sample& s : samples) {
+    wall.push_back(s.wall);
+    cpu.push_back(s.cpu);
+  }
+  return {*std::min_element(wall.begin(), wall.end()), median_of(wall), median_of(cpu)};
 }
 
 // The two intervals whose bases a TSS row reads, before clipping: for a plus-strand region the
@@ -172,14 +202,12 @@ Result<Timing> time_floor(const Inputs& inputs, const orsimo::Params& params, st
   if (warm.failures > 0) {
     return platform::fail("{} of {} values queries failed", warm.failures, warm.queries);
   }
-  std::vector<double> seconds;
+  std::vector<Sample> samples;
   for (std::size_t r = 0; r < reps; ++r) {
-    const auto start = Clock::now();
-    read_floor(inputs, readers, params, buffer);
-    seconds.push_back(seconds_since(start));
+    samples.push_back(measure([&] { read_floor(inputs, readers, params, buffer); }));
   }
   fmt::print("floor: {} values queries per pass\n", warm.queries);
-  return summarize(std::move(seconds));
+  return summarize(samples);
 }
 
 struct RowsRun {
@@ -194,15 +222,15 @@ Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t
   auto pool = platform::ThreadPool::create(threads);
   if (!pool) return std::unexpected(std::move(pool.error()));
   RowsRun run;
-  std::vector<double> seconds;
+  std::vector<Sample> samples;
   for (std::size_t r = 0; r < reps; ++r) {
     run.rows.clear();
-    const auto start = Clock::now();
-    run.rows =
-        orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths, k);
-    seconds.push_back(seconds_since(start));
+    samples.push_back(measure([&] {
+      run.rows =
+          orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths, k);
+    }));
   }
-  run.timing = summarize(std::move(seconds));
+  run.timing = summarize(samples);
   return run;
 }
 
@@ -238,6 +266,22 @@ const char* verdict(bool met) {
   return met ? "met" : "MISSED";
 }
 
+void print_timing(std::string_view name, const Timing& t) {
+  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s   CPU median {:8.3f} s\n", name, t.best,
+             t.median, t.cpu_median);
+}
+
+// Other processes competing for the cores make the N-thread figures meaningless; say so.
+void print_load(std::size_t threads) {
+  std::ifstream file("/proc/loadavg");
+  double load = 0;
+  if (!(file >> load)) return;
+  fmt::print("load average {:.2f} on {} usable processors{}\n", load, platform::usable_processors(),
+             load > 0.5
+                 ? fmt::format(" (busy: the rows@{} figures understate the speed-up)", threads)
+                 : "");
+}
+
 Result<> run(const Options& options) {
   auto inputs = load_inputs(options.data_dir);
   if (!inputs) return std::unexpected(std::move(inputs.error()));
@@ -248,6 +292,7 @@ Result<> run(const Options& options) {
   fmt::print("orsimo rows: {} regions x {} score files, {} columns per sample, {} repetitions\n",
              inputs->regions.size(), inputs->paths.size(), k, options.reps);
 
+  print_load(n);
   auto floor = time_floor(*inputs, params, options.reps);
   if (!floor) return std::unexpected(std::move(floor.error()));
   auto one = time_rows(*inputs, 1, options.reps);
@@ -265,15 +310,15 @@ Result<> run(const Options& options) {
   const double efficiency = speedup / static_cast<double>(n);
   const bool same = same_rows(one->rows, many->rows);
   fmt::print("rows with data: {} of {}\n", *with_data, inputs->regions.size());
-  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", "floor", floor->best, floor->median);
-  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", "rows@1", one->timing.best,
-             one->timing.median);
-  fmt::print("{:<10} best {:8.3f} s   median {:8.3f} s\n", fmt::format("rows@{}", n),
-             many->timing.best, many->timing.median);
+  print_timing("floor", *floor);
+  print_timing("rows@1", one->timing);
+  print_timing(fmt::format("rows@{}", n), many->timing);
   fmt::print("ratio rows@1 / floor:            {:.3f} (target <= 1.5: {})\n", ratio,
              verdict(ratio <= 1.5));
   fmt::print("speed-up rows@1 / rows@{} / {}:   {:.3f} (x{:.2f}; target >= 0.7: {})\n", n, n,
              efficiency, speedup, verdict(efficiency >= 0.7));
+  fmt::print("CPU time rows@{} / rows@1:        {:.3f} (work added by running in parallel)\n", n,
+             many->timing.cpu_median / one->timing.cpu_median);
   fmt::print("rows@1 and rows@{} identical: {}\n", n, same ? "yes" : "NO");
   if (!same) return platform::fail("rows differ between 1 and {} threads", n);
   return {};
