@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/cli/value_reader.hpp"
+
 namespace orsimo {
 namespace {
 
@@ -92,50 +94,27 @@ cli::Command scale_regions_command() {
   return command;
 }
 
-std::string missing_message(std::string_view id) {
-  return fmt::format("the following required argument was not provided: {}", id);
-}
-
-template <class T>
-std::expected<T, std::string> required_value(const cli::Matches& matches, std::string_view id) {
-  std::optional<T> value = matches.get_one<T>(id);
-  if (!value) return std::unexpected(missing_message(id));
-  return std::move(*value);
-}
-
-std::expected<std::vector<std::string>, std::string> required_list(const cli::Matches& matches,
-                                                                   std::string_view id) {
-  std::optional<std::vector<std::string>> values = matches.get_many<std::string>(id);
-  if (!values) return std::unexpected(missing_message(id));
-  return std::move(*values);
-}
-
-#define ORSIMO_TAKE(target, expression)                           \
-  do {                                                            \
-    auto value = (expression);                                    \
-    if (!value) return std::unexpected(std::move(value.error())); \
-    target = std::move(*value);                                   \
-  } while (false)
-
 std::expected<Cli, std::string> read_cli(const cli::Matches& matches) {
   const cli::Matches* sub = matches.subcommand();
   if (sub == nullptr) return std::unexpected(std::string("a subcommand is required"));
+  auto common = read_common_args(*sub);
+  if (!common) return std::unexpected(std::move(common.error()));
+  cli::ValueReader read(*sub);
   if (matches.subcommand_name() == "reference-point") {
-    ReferencePoint chosen;
-    ORSIMO_TAKE(chosen.common, read_common_args(*sub));
-    ORSIMO_TAKE(chosen.reference_point, required_value<std::string>(*sub, "reference_point"));
+    ReferencePoint chosen{.common = std::move(*common)};
+    read.required(chosen.reference_point, "reference_point");
+    if (read.failure()) return std::unexpected(*read.failure());
     return Cli(std::move(chosen));
   }
-  if (matches.subcommand_name() == "scale-regions") {
-    ScaleRegions chosen;
-    ORSIMO_TAKE(chosen.common, read_common_args(*sub));
-    ORSIMO_TAKE(chosen.region_body_length,
-                required_value<std::uint64_t>(*sub, "region_body_length"));
-    ORSIMO_TAKE(chosen.unscaled_5_prime, required_value<std::uint64_t>(*sub, "unscaled_5_prime"));
-    ORSIMO_TAKE(chosen.unscaled_3_prime, required_value<std::uint64_t>(*sub, "unscaled_3_prime"));
-    return Cli(std::move(chosen));
+  if (matches.subcommand_name() != "scale-regions") {
+    return std::unexpected(fmt::format("unrecognized subcommand '{}'", matches.subcommand_name()));
   }
-  return std::unexpected(fmt::format("unrecognized subcommand '{}'", matches.subcommand_name()));
+  ScaleRegions chosen{.common = std::move(*common)};
+  read.required(chosen.region_body_length, "region_body_length");
+  read.required(chosen.unscaled_5_prime, "unscaled_5_prime");
+  read.required(chosen.unscaled_3_prime, "unscaled_3_prime");
+  if (read.failure()) return std::unexpected(*read.failure());
+  return Cli(std::move(chosen));
 }
 
 }  // namespace
@@ -208,37 +187,34 @@ cli::Command build_cli() {
 
 std::expected<CommonArgs, std::string> read_common_args(const cli::Matches& matches) {
   CommonArgs common;
-  ORSIMO_TAKE(common.score_file_name, required_list(matches, "score_file_name"));
-  ORSIMO_TAKE(common.regions_file_name, required_list(matches, "regions_file_name"));
-  ORSIMO_TAKE(common.out_file_name, required_value<std::string>(matches, "out_file_name"));
-  common.out_file_name_matrix = matches.get_one<std::string>("out_file_name_matrix");
-  common.out_file_sorted_regions = matches.get_one<std::string>("out_file_sorted_regions");
-  ORSIMO_TAKE(common.before_region_start_length,
-              required_value<std::uint64_t>(matches, "before_region_start_length"));
-  ORSIMO_TAKE(common.after_region_start_length,
-              required_value<std::uint64_t>(matches, "after_region_start_length"));
-  ORSIMO_TAKE(common.bin_size, required_value<std::uint64_t>(matches, "bin_size"));
-  ORSIMO_TAKE(common.average_type_bins, required_value<std::string>(matches, "average_type_bins"));
-  ORSIMO_TAKE(common.skip_zeros, required_value<bool>(matches, "skip_zeros"));
-  ORSIMO_TAKE(common.missing_data_as_zero, required_value<bool>(matches, "missing_data_as_zero"));
-  common.min_threshold = matches.get_one<double>("min_threshold");
-  common.max_threshold = matches.get_one<double>("max_threshold");
-  ORSIMO_TAKE(common.scale, required_value<double>(matches, "scale"));
-  ORSIMO_TAKE(common.nan_after_end, required_value<bool>(matches, "nan_after_end"));
-  ORSIMO_TAKE(common.metagene, required_value<bool>(matches, "metagene"));
-  common.black_list_file_name = matches.get_one<std::string>("black_list_file_name");
-  common.samples_label = matches.get_many<std::string>("samples_label");
-  ORSIMO_TAKE(common.smart_labels, required_value<bool>(matches, "smart_labels"));
-  ORSIMO_TAKE(common.number_of_processors,
-              required_value<std::size_t>(matches, "number_of_processors"));
-  ORSIMO_TAKE(common.sort_regions, required_value<std::string>(matches, "sort_regions"));
-  ORSIMO_TAKE(common.sort_using, required_value<std::string>(matches, "sort_using"));
-  ORSIMO_TAKE(common.verbose, required_value<bool>(matches, "verbose"));
-  ORSIMO_TAKE(common.quiet, required_value<bool>(matches, "quiet"));
+  cli::ValueReader read(matches);
+  read.required(common.score_file_name, "score_file_name");
+  read.required(common.regions_file_name, "regions_file_name");
+  read.required(common.out_file_name, "out_file_name");
+  read.optional(common.out_file_name_matrix, "out_file_name_matrix");
+  read.optional(common.out_file_sorted_regions, "out_file_sorted_regions");
+  read.required(common.before_region_start_length, "before_region_start_length");
+  read.required(common.after_region_start_length, "after_region_start_length");
+  read.required(common.bin_size, "bin_size");
+  read.required(common.average_type_bins, "average_type_bins");
+  read.required(common.skip_zeros, "skip_zeros");
+  read.required(common.missing_data_as_zero, "missing_data_as_zero");
+  read.optional(common.min_threshold, "min_threshold");
+  read.optional(common.max_threshold, "max_threshold");
+  read.required(common.scale, "scale");
+  read.required(common.nan_after_end, "nan_after_end");
+  read.required(common.metagene, "metagene");
+  read.optional(common.black_list_file_name, "black_list_file_name");
+  read.optional(common.samples_label, "samples_label");
+  read.required(common.smart_labels, "smart_labels");
+  read.required(common.number_of_processors, "number_of_processors");
+  read.required(common.sort_regions, "sort_regions");
+  read.required(common.sort_using, "sort_using");
+  read.required(common.verbose, "verbose");
+  read.required(common.quiet, "quiet");
+  if (read.failure()) return std::unexpected(*read.failure());
   return common;
 }
-
-#undef ORSIMO_TAKE
 
 cli::Report format_cli_error(std::string_view message) {
   return build_cli().error(message);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 #include <fmt/format.h>
 
+#include "platform/cli/value_reader.hpp"
 #include "platform/text/debug_quote.hpp"
 
 namespace velkin {
@@ -16,16 +18,15 @@ namespace cli = platform::cli;
 
 constexpr std::string_view kName = "velkin";
 
-cli::IntRange unsigned_range(std::uint64_t max) {
-  return cli::IntRange{0, static_cast<std::int64_t>(max)};
-}
-
-// Numeric defaults are written once from the typed constants, so help and parse agree.
-const std::string& default_text_of(std::uint64_t value) {
-  static const std::string fifty = fmt::to_string(std::uint32_t{50});
-  static const std::string one = fmt::to_string(std::uint64_t{1});
-  static const std::string zero = fmt::to_string(std::uint64_t{0});
-  return value == 50 ? fifty : value == 1 ? one : zero;
+// Numeric defaults are written once per process from the typed constants and then reused, so
+// help and parse show the same texts.
+const std::string& number_text(std::uint64_t value) {
+  static const std::map<std::uint64_t, std::string> texts = [] {
+    std::map<std::uint64_t, std::string> out;
+    for (std::uint64_t n : {50, 1, 0}) out.emplace(n, fmt::to_string(n));
+    return out;
+  }();
+  return texts.at(value);
 }
 
 const std::string& scale_factor_default() {
@@ -33,107 +34,81 @@ const std::string& scale_factor_default() {
   return text;
 }
 
-cli::Arg value_option(std::string id, std::string long_name, char short_name,
-                      std::string value_name, cli::ValueType type) {
+cli::Arg option(std::string id, std::string long_name, char short_name, std::string value_name,
+                cli::ValueType type, std::optional<std::string> default_text = std::nullopt,
+                std::string help = "") {
   return cli::Arg{.id = std::move(id),
                   .long_name = std::move(long_name),
                   .short_name = short_name,
                   .value_name = std::move(value_name),
-                  .type = type};
+                  .type = type,
+                  .default_text = std::move(default_text),
+                  .help = std::move(help)};
 }
 
-cli::Arg ranged(std::string id, std::string long_name, std::string value_name, std::uint64_t max) {
-  cli::Arg arg = value_option(std::move(id), std::move(long_name), '\0', std::move(value_name),
-                              cli::ValueType::integer);
-  arg.range = unsigned_range(max);
+// An unsigned integer of at most `max`, read as a signed 64-bit number and then range-checked,
+// so that "-5" reports "-5 is not in 0..=4294967295".
+cli::Arg up_to(std::uint64_t max, cli::Arg arg) {
+  arg.type = cli::ValueType::integer;
+  arg.range = cli::IntRange{0, static_cast<std::int64_t>(max)};
   return arg;
 }
 
-cli::Arg with_default(cli::Arg arg, std::string text) {
-  arg.default_text = std::move(text);
+cli::Arg required(cli::Arg arg) {
+  arg.required = true;
   return arg;
 }
 
-cli::Arg with_short(cli::Arg arg, char short_name) {
-  arg.short_name = short_name;
-  return arg;
-}
-
-cli::Arg with_help(cli::Arg arg, std::string help) {
-  arg.help = std::move(help);
-  return arg;
-}
-
-cli::Arg flag(std::string id, std::string long_name, char short_name = '\0') {
+cli::Arg flag_option(std::string id, std::string long_name, char short_name = '\0') {
   return cli::Arg{.id = std::move(id), .long_name = std::move(long_name), .short_name = short_name};
 }
 
+// The 22 options in the order of the Cli fields.
 std::vector<cli::Arg> options() {
-  using cli::ValueType;
-  constexpr auto u8 = std::numeric_limits<std::uint8_t>::max();
-  constexpr auto u16 = std::numeric_limits<std::uint16_t>::max();
-  constexpr auto u32 = std::numeric_limits<std::uint32_t>::max();
-  cli::Arg bam = value_option("bam", "bam", 'b', "BAM", ValueType::path);
-  bam.required = true;
-  cli::Arg out =
-      value_option("out_file_name", "outFileName", 'o', "OUT_FILE_NAME", ValueType::path);
-  out.required = true;
-  cli::Arg ignore = value_option("ignore_for_normalization", "ignoreForNormalization", '\0',
-                                 "IGNORE_FOR_NORMALIZATION", ValueType::text);
+  using enum cli::ValueType;
+  constexpr std::uint64_t u8 = std::numeric_limits<std::uint8_t>::max();
+  constexpr std::uint64_t u16 = std::numeric_limits<std::uint16_t>::max();
+  constexpr std::uint64_t u32 = std::numeric_limits<std::uint32_t>::max();
+  cli::Arg ignore = option("ignore_for_normalization", "ignoreForNormalization", '\0',
+                           "IGNORE_FOR_NORMALIZATION", text, std::nullopt,
+                           "Comma-separated list (or repeated) of chrom names to ignore for "
+                           "normalization");
   ignore.occurs = cli::Occurs::list;
   ignore.min_values = 0;
   return {
-      std::move(bam),
-      std::move(out),
-      with_default(value_option("out_file_format", "outFileFormat", '\0', "OUT_FILE_FORMAT",
-                                ValueType::text),
-                   "bigwig"),
-      with_default(ranged("bin_size", "binSize", "BIN_SIZE", u32), default_text_of(50)),
-      with_default(value_option("number_of_processors", "numberOfProcessors", 'p',
-                                "NUMBER_OF_PROCESSORS", ValueType::unsigned64),
-                   default_text_of(1)),
-      with_default(
-          value_option("scale_factor", "scaleFactor", '\0', "SCALE_FACTOR", ValueType::float64),
-          scale_factor_default()),
-      with_help(with_default(value_option("normalize_using", "normalizeUsing", '\0',
-                                          "NORMALIZE_USING", ValueType::text),
-                             "None"),
-                "One of: None, RPKM, CPM, BPM, RPGC"),
-      value_option("effective_genome_size", "effectiveGenomeSize", '\0', "EFFECTIVE_GENOME_SIZE",
-                   ValueType::unsigned64),
-      with_help(with_short(ranged("extend_reads", "extendReads", "EXTEND_READS", u32), 'e'),
-                "--extendReads <INT>; if not provided, no extension"),
-      with_default(ranged("min_mapping_quality", "minMappingQuality", "MIN_MAPPING_QUALITY", u8),
-                   default_text_of(0)),
-      with_default(ranged("sam_flag_include", "samFlagInclude", "SAM_FLAG_INCLUDE", u16),
-                   default_text_of(0)),
-      with_default(ranged("sam_flag_exclude", "samFlagExclude", "SAM_FLAG_EXCLUDE", u16),
-                   default_text_of(0)),
-      flag("ignore_duplicates", "ignoreDuplicates"),
-      with_default(ranged("min_fragment_length", "minFragmentLength", "MIN_FRAGMENT_LENGTH", u32),
-                   default_text_of(0)),
-      with_default(ranged("max_fragment_length", "maxFragmentLength", "MAX_FRAGMENT_LENGTH", u32),
-                   default_text_of(0)),
-      flag("center_reads", "centerReads"),
-      flag("skip_non_covered_regions", "skipNonCoveredRegions"),
-      value_option("black_list_file_name", "blackListFileName", 'L', "BLACK_LIST_FILE_NAME",
-                   ValueType::path),
-      with_help(std::move(ignore),
-                "Comma-separated list (or repeated) of chrom names to ignore for normalization"),
-      with_help(value_option("region", "region", '\0', "REGION", ValueType::text),
-                "Restrict to one reference (CHROM) or one interval of it (CHROM:START:END)"),
-      flag("fixed_step", "fixedStep"),
-      flag("verbose", "verbose", 'v'),
+      required(option("bam", "bam", 'b', "BAM", path)),
+      required(option("out_file_name", "outFileName", 'o', "OUT_FILE_NAME", path)),
+      option("out_file_format", "outFileFormat", '\0', "OUT_FILE_FORMAT", text, "bigwig"),
+      up_to(u32, option("bin_size", "binSize", '\0', "BIN_SIZE", integer, number_text(50))),
+      option("number_of_processors", "numberOfProcessors", 'p', "NUMBER_OF_PROCESSORS", unsigned64,
+             number_text(1)),
+      option("scale_factor", "scaleFactor", '\0', "SCALE_FACTOR", float64, scale_factor_default()),
+      option("normalize_using", "normalizeUsing", '\0', "NORMALIZE_USING", text, "None",
+             "One of: None, RPKM, CPM, BPM, RPGC"),
+      option("effective_genome_size", "effectiveGenomeSize", '\0', "EFFECTIVE_GENOME_SIZE",
+             unsigned64),
+      up_to(u32, option("extend_reads", "extendReads", 'e', "EXTEND_READS", integer, std::nullopt,
+                        "--extendReads <INT>; if not provided, no extension")),
+      up_to(u8, option("min_mapping_quality", "minMappingQuality", '\0', "MIN_MAPPING_QUALITY",
+                       integer, number_text(0))),
+      up_to(u16, option("sam_flag_include", "samFlagInclude", '\0', "SAM_FLAG_INCLUDE", integer,
+                        number_text(0))),
+      up_to(u16, option("sam_flag_exclude", "samFlagExclude", '\0', "SAM_FLAG_EXCLUDE", integer,
+                        number_text(0))),
+      flag_option("ignore_duplicates", "ignoreDuplicates"),
+      up_to(u32, option("min_fragment_length", "minFragmentLength", '\0', "MIN_FRAGMENT_LENGTH",
+                        integer, number_text(0))),
+      up_to(u32, option("max_fragment_length", "maxFragmentLength", '\0', "MAX_FRAGMENT_LENGTH",
+                        integer, number_text(0))),
+      flag_option("center_reads", "centerReads"),
+      flag_option("skip_non_covered_regions", "skipNonCoveredRegions"),
+      option("black_list_file_name", "blackListFileName", 'L', "BLACK_LIST_FILE_NAME", path),
+      std::move(ignore),
+      option("region", "region", '\0', "REGION", text, std::nullopt,
+             "Restrict to one reference (CHROM) or one interval of it (CHROM:START:END)"),
+      flag_option("fixed_step", "fixedStep"),
+      flag_option("verbose", "verbose", 'v'),
   };
-}
-
-// A value the declarations guarantee; its absence is reported like a parser error.
-template <class T>
-std::expected<T, std::string> required_value(const cli::Matches& matches, std::string_view id) {
-  std::optional<T> value = matches.get_one<T>(id);
-  if (!value)
-    return std::unexpected(fmt::format("the following required argument was not provided: {}", id));
-  return std::move(*value);
 }
 
 // Every value splits at each space: "chrY chrM" names two references. Commas do not split.
@@ -151,43 +126,37 @@ std::vector<std::string> split_at_spaces(const std::vector<std::string>& values)
   return out;
 }
 
-#define VELKIN_TAKE(field, type)                                  \
-  do {                                                            \
-    auto value = required_value<type>(matches, #field);           \
-    if (!value) return std::unexpected(std::move(value.error())); \
-    cli.field = std::move(*value);                                \
-  } while (false)
-
+// Fields in declaration order; filling stops at the first value the parse result lacks.
 std::expected<Cli, std::string> fill_cli(const cli::Matches& matches) {
   Cli cli;
-  VELKIN_TAKE(bam, std::string);
-  VELKIN_TAKE(out_file_name, std::string);
-  VELKIN_TAKE(out_file_format, std::string);
-  VELKIN_TAKE(bin_size, std::uint32_t);
-  VELKIN_TAKE(number_of_processors, std::uint64_t);
-  VELKIN_TAKE(scale_factor, double);
-  VELKIN_TAKE(normalize_using, std::string);
-  cli.effective_genome_size = matches.get_one<std::uint64_t>("effective_genome_size");
-  cli.extend_reads = matches.get_one<std::uint32_t>("extend_reads");
-  VELKIN_TAKE(min_mapping_quality, std::uint8_t);
-  VELKIN_TAKE(sam_flag_include, std::uint16_t);
-  VELKIN_TAKE(sam_flag_exclude, std::uint16_t);
-  VELKIN_TAKE(ignore_duplicates, bool);
-  VELKIN_TAKE(min_fragment_length, std::uint32_t);
-  VELKIN_TAKE(max_fragment_length, std::uint32_t);
-  VELKIN_TAKE(center_reads, bool);
-  VELKIN_TAKE(skip_non_covered_regions, bool);
-  cli.black_list_file_name = matches.get_one<std::string>("black_list_file_name");
-  if (auto names = matches.get_many<std::string>("ignore_for_normalization")) {
-    cli.ignore_for_normalization = split_at_spaces(*names);
-  }
-  cli.region = matches.get_one<std::string>("region");
-  VELKIN_TAKE(fixed_step, bool);
-  VELKIN_TAKE(verbose, bool);
+  cli::ValueReader read(matches);
+  read.required(cli.bam, "bam");
+  read.required(cli.out_file_name, "out_file_name");
+  read.required(cli.out_file_format, "out_file_format");
+  read.required(cli.bin_size, "bin_size");
+  read.required(cli.number_of_processors, "number_of_processors");
+  read.required(cli.scale_factor, "scale_factor");
+  read.required(cli.normalize_using, "normalize_using");
+  read.optional(cli.effective_genome_size, "effective_genome_size");
+  read.optional(cli.extend_reads, "extend_reads");
+  read.required(cli.min_mapping_quality, "min_mapping_quality");
+  read.required(cli.sam_flag_include, "sam_flag_include");
+  read.required(cli.sam_flag_exclude, "sam_flag_exclude");
+  read.required(cli.ignore_duplicates, "ignore_duplicates");
+  read.required(cli.min_fragment_length, "min_fragment_length");
+  read.required(cli.max_fragment_length, "max_fragment_length");
+  read.required(cli.center_reads, "center_reads");
+  read.required(cli.skip_non_covered_regions, "skip_non_covered_regions");
+  read.optional(cli.black_list_file_name, "black_list_file_name");
+  std::optional<std::vector<std::string>> ignored;
+  read.optional(ignored, "ignore_for_normalization");
+  if (ignored) cli.ignore_for_normalization = split_at_spaces(*ignored);
+  read.optional(cli.region, "region");
+  read.required(cli.fixed_step, "fixed_step");
+  read.required(cli.verbose, "verbose");
+  if (read.failure()) return std::unexpected(*read.failure());
   return cli;
 }
-
-#undef VELKIN_TAKE
 
 template <class T>
 std::string debug_optional(const std::optional<T>& value) {
