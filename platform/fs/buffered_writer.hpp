@@ -1,0 +1,31 @@
+// Writing text to a file descriptor through a fixed 8,192-byte buffer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/error/error.hpp"
+
+namespace platform {
+
+// Borrows the descriptor. A text that does not fit in what is left of the buffer goes out after
+// the buffered bytes, directly when it is at least as large as the buffer. Failures are the
+// operating system's errors.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd) : fd_(fd) {}
+  BufferedWriter(const BufferedWriter&) = delete;
+  BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+  Result<> write(std::string_view text);
+  Result<> flush();
+
+ private:
+  Result<> write_all(std::string_view text);
+
+  int fd_;
+  std::size_t used_ = 0;
+  char buffer_[8192];
+};
+
+}  // namespace platform

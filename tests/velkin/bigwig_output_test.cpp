@@ -1,0 +1,168 @@
+#include <sys/stat.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "bigwig_errors.hpp"
+#include "platform/bigwig/reader.hpp"
+#include "track_output.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velkin::ChromList;
+using velkin::ChunkResult;
+
+// A private folder that is also TMPDIR while the test runs, so that leftovers can be seen.
+class PrivateTmp {
+ public:
+  PrivateTmp() {
+    char pattern[] = "/tmp/velkin_bigwig_XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    fs::create_directory(tmp());
+    const char* old = std::getenv("TMPDIR");
+    if (old) old_tmpdir_ = old;
+    had_tmpdir_ = old != nullptr;
+    ::setenv("TMPDIR", tmp().c_str(), 1);
+  }
+  ~PrivateTmp() {
+    if (had_tmpdir_) {
+      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  std::string tmp() const { return root_ + "/tmp"; }
+  std::string file(const std::string& name) const { return root_ + "/" + name; }
+  bool tmp_is_empty() const { return fs::is_empty(tmp()); }
+
+ private:
+  std::string root_;
+  std::string old_tmpdir_;
+  bool had_tmpdir_ = false;
+};
+
+ChromList header_chr1_to_chr10() {
+  ChromList chroms;
+  for (int i = 1; i <= 10; ++i) chroms.push_back({"chr" + std::to_string(i), 1000u * i});
+  return chroms;
+}
+
+TEST(WriteBigWig, ChromosomesReachTheWriterInByteOrder) {
+  PrivateTmp tmp;
+  const ChromList chroms = header_chr1_to_chr10();
+  std::vector<ChunkResult> results;
+  // Chunks in header order, two chunks for chr2 in ascending start.
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = "chr" + std::to_string(i);
+    results.push_back(
+        {name, name + "\t0\t50\t" + std::to_string(i) + "\n", std::uint64_t(i - 1), 0});
+    if (i == 2) results.push_back({name, name + "\t100\t150\t0.5\n", 1, 100});
+  }
+  results.push_back({"chr3", "", 2, 500});  // a chunk without lines
+  const std::string out = tmp.file("out.bw");
+  auto written = velkin::write_bigwig(out, chroms, results);
+  ASSERT_TRUE(written) << written.error().message();
+  EXPECT_TRUE(tmp.tmp_is_empty());
+
+  auto reader = platform::bigwig::Reader::open(out);
+  ASSERT_TRUE(reader);
+  std::vector<std::string> names;
+  for (const auto& c : reader->chroms()) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"chr1", "chr10", "chr2", "chr3", "chr4", "chr5",
+                                             "chr6", "chr7", "chr8", "chr9"}));
+  std::vector<float> values(150);
+  ASSERT_TRUE(reader->values("chr2", 0, 150, values));
+  EXPECT_EQ(values[0], 2.0f);
+  EXPECT_TRUE(std::isnan(values[50]));
+  EXPECT_EQ(values[149], 0.5f);
+  ASSERT_TRUE(reader->values("chr10", 0, 50, std::span(values.data(), 50)));
+  EXPECT_EQ(values[0], 10.0f);
+  EXPECT_EQ(reader->chroms()[1].length, 10000u);
+}
+
+TEST(WriteBigWig, LaterDuplicateHeaderNameGivesTheLength) {
+  PrivateTmp tmp;
+  const ChromList chroms{{"c", 100}, {"c", 5000}};
+  const std::vector<ChunkResult> results{{"c", "c\t1000\t1050\t1\n", 1, 1000}};
+  ASSERT_TRUE(velkin::write_bigwig(tmp.file("out.bw"), chroms, results));
+  auto reader = platform::bigwig::Reader::open(tmp.file("out.bw"));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->chroms()[0].length, 5000u);
+}
+
+TEST(WriteBigWig, NoLinesFailsAndLeavesTheOutputFile) {
+  PrivateTmp tmp;
+  const std::string out = tmp.file("out.bw");
+  const std::vector<ChunkResult> results{{"chr1", "", 0, 0}};
+  auto written = velkin::write_bigwig(out, header_chr1_to_chr10(), results);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            "Failed to write the bigWig file: InvalidInput(\"Input bedGraph is empty.\")");
+  EXPECT_TRUE(written.error().causes().empty());
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_TRUE(tmp.tmp_is_empty());
+}
+
+TEST(WriteBigWig, WriterErrorsKeepTheirKind) {
+  PrivateTmp tmp;
+  const std::vector<ChunkResult> results{{"chrZ", "chrZ\t0\t10\t1\n", 0, 0}};
+  auto written = velkin::write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), results);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            "Failed to write the bigWig file: InvalidChromosome(\"Chromosome chrZ at line 1 is not "
+            "in the chromosome sizes.\")");
+  EXPECT_TRUE(tmp.tmp_is_empty());
+}
+
+TEST(WriteBigWig, OutputInAMissingFolder) {
+  PrivateTmp tmp;
+  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
+  auto written = velkin::write_bigwig(tmp.file("missing/out.bw"), header_chr1_to_chr10(), results);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            "Failed to create the bigWig file: Os { code: 2, kind: NotFound, message: \"No such "
+            "file or directory\" }");
+  EXPECT_TRUE(written.error().causes().empty());
+  EXPECT_TRUE(tmp.tmp_is_empty());
+}
+
+TEST(WriteBigWig, TemporaryFolderMissing) {
+  PrivateTmp tmp;
+  ::setenv("TMPDIR", tmp.file("nowhere").c_str(), 1);
+  const std::string out = tmp.file("out.bw");
+  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
+  auto written = velkin::write_bigwig(out, header_chr1_to_chr10(), results);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), 0u);
+}
+
+TEST(WriteBigWig, OutputPermissionsFollowTheUmask) {
+  PrivateTmp tmp;
+  const mode_t old = ::umask(027);
+  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
+  auto written = velkin::write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), results);
+  ::umask(old);
+  ASSERT_TRUE(written);
+  struct stat st;
+  ASSERT_EQ(::stat(tmp.file("out.bw").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(WriteBigWig, ErrorWrappers) {
+  EXPECT_EQ(velkin::wrap_create_file_error(13).message(),
+            "Failed to create the bigWig file: Os { code: 13, kind: PermissionDenied, message: "
+            "\"Permission denied\" }");
+  EXPECT_EQ(
+      velkin::wrap_write_error(platform::bigwig::WriteError::io(platform::Error::os(28))).message(),
+      "Failed to write the bigWig file: IoError(Os { code: 28, kind: StorageFull, message: "
+      "\"No space left on device\" })");
+}
+
+}  // namespace
