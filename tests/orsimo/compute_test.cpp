@@ -39,6 +39,7 @@ write(d + "/ucsc.bw", [("chr1", 1000), ("chrM", 100)],
 write(d + "/ensembl.bw", [("1", 1000), ("MT", 100)],
       [("1", 0, positions(0, 1000, lambda p: 2 * p)),
        ("MT", 0, positions(0, 100, lambda p: 7000 + p))])
+write(d + "/stored_nan.bw", [("chr1", 100)], [("chr1", 0, [1.0, math.nan, 3.0, 4.0])])
 write(d + "/both.bw", [("1", 1000), ("chr1", 1000)],
       [("1", 0, positions(0, 1000, lambda p: 2)),
        ("chr1", 0, positions(0, 1000, lambda p: 1))])
@@ -283,6 +284,41 @@ TEST_F(ScoreFiles, ChromosomeAliases) {
     SCOPED_TRACE(c.chrom + (" on " + c.file.path));
     expect_values(row_of(region_of(c.chrom, 10, 20), params, {c.file}).values, {c.expected});
   }
+}
+
+TEST_F(ScoreFiles, NaNStoredInTheFileIsMissing) {
+  Params params = tss(0, 10);
+  params.average_type = AverageType::Sum;
+  const std::vector<ScoreFile> files = {score_file("stored_nan.bw", {{"chr1", 100}})};
+  expect_values(row_of(region_of("chr1", 0, 10), params, files).values, {8.0f});
+}
+
+TEST_F(ScoreFiles, ZoneWithoutBinsStillTakesItsBases) {
+  // A 5-base zone without columns, then 100 bases in 10 bins: those read positions 5 to 104.
+  auto reader = platform::bigwig::Reader::open(path("ucsc.bw"));
+  ASSERT_TRUE(reader.has_value());
+  const std::vector<Zone> zones = {{{{200, 205}}, 0}, {{{205, 305}}, 10}};
+  Params params;
+  params.bin_size = 10;
+  SampleBuffers buffers;
+  std::vector<float> out;
+  sample_segment(*reader, ucsc(), "chr1", zones, params, 12, buffers, out);
+  expect_values(out, bin_means(205, 10));
+  // The caller's zones are not clipped; a chromosome the file lacks gives k NaN values.
+  sample_segment(*reader, ucsc(), "chrX", zones, params, 12, buffers, out);
+  expect_values(out, nans(12));
+  EXPECT_EQ(zones[1].bins, 10u);
+}
+
+TEST_F(ScoreFiles, ThresholdsSeeTheValuesBeforeTheScale) {
+  Params params = tss(0, 20);
+  params.scale = 2.0;
+  params.max_threshold = 114.5;
+  const Region region = region_of("chr1", 100, 120);
+  EXPECT_FALSE(row_of(region, params, {ucsc()}).values.has_value());
+  params.max_threshold = 115.0;
+  params.min_threshold = 104.4;
+  expect_values(row_of(region, params, {ucsc()}).values, {209.0f, 229.0f});
 }
 
 TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
