@@ -93,23 +93,46 @@ std::string trim_fraction_zeros(std::string_view text) {
   return std::string(text.substr(0, trimmed_length(text)));
 }
 
-void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
-                          std::uint32_t end, double value) {
-  // chrom, two positions of at most 10 digits, the value and four separators.
-  char buffer[2 * 10 + kNumberTextCapacity + 4];
+namespace {
+
+// Appends "{chrom}\t{start}\t{end}\t{value_text}\n".
+void append_line(std::string& text, std::string_view chrom, std::uint32_t start, std::uint32_t end,
+                 std::string_view value_text) {
+  // Two positions of at most 10 digits and four separators.
+  char buffer[2 * 10 + 4];
   char* p = buffer;
   *p++ = '\t';
   p = std::to_chars(p, p + 10, start).ptr;
   *p++ = '\t';
   p = std::to_chars(p, p + 10, end).ptr;
   *p++ = '\t';
-  p += write_value(value, p);
-  *p++ = '\n';
   text.append(chrom);
   text.append(buffer, static_cast<std::size_t>(p - buffer));
+  text.append(value_text);
+  text.push_back('\n');
 }
 
-namespace {
+// The number texts of one chunk's values. A value is scale x count, and most bins hold one of a
+// few small counts, so the text of each small count is made once per chunk.
+class ValueTexts {
+ public:
+  std::string_view text(float count, double value) {
+    if (count >= 0.0f && count < static_cast<float>(kCached)) {
+      const auto i = static_cast<std::size_t>(count);
+      if (static_cast<float>(i) == count) {
+        if (length_[i] == 0) length_[i] = static_cast<std::uint8_t>(write_value(value, texts_[i]));
+        return std::string_view(texts_[i], length_[i]);
+      }
+    }
+    return std::string_view(scratch_, write_value(value, scratch_));
+  }
+
+ private:
+  static constexpr std::size_t kCached = 128;
+  std::uint8_t length_[kCached] = {};  // 0: not made yet (no number text is empty)
+  char texts_[kCached][kNumberTextCapacity];
+  char scratch_[kNumberTextCapacity];
+};
 
 // Value equality of merge mode: as 64-bit floats (so -0.0 equals 0.0), and NaN equals NaN.
 bool same_value(double a, double b) {
@@ -118,13 +141,22 @@ bool same_value(double a, double b) {
 
 }  // namespace
 
+void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
+                          std::uint32_t end, double value) {
+  char value_text[kNumberTextCapacity];
+  append_line(text, chrom, start, end,
+              std::string_view(value_text, write_value(value, value_text)));
+}
+
 std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
                        double scale, TextMode mode) {
   std::string text;
   text.reserve(std::min<std::size_t>(counts.size(), 1024) * 64);
+  ValueTexts value_texts;
   const auto bin_value = [&](float count) {
-    if (count == 0.0f && mode.skip_non_covered_regions)
+    if (count == 0.0f && mode.skip_non_covered_regions) {
       return std::numeric_limits<double>::quiet_NaN();
+    }
     return scale * static_cast<double>(count);
   };
   const auto bin_start = [&](std::size_t i) {
@@ -134,29 +166,34 @@ std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::u
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(
         chunk.end, chunk.start + static_cast<std::uint64_t>(i + 1) * bin_size));
   };
-  const auto emit = [&](std::uint32_t start, std::uint32_t end, double value) {
-    if (!std::isnan(value)) format_bedgraph_line(text, chunk.chrom, start, end, value);
+  // `count` is any count of the line's bins: all of them give the line's value.
+  const auto emit = [&](std::uint32_t start, std::uint32_t end, float count, double value) {
+    if (!std::isnan(value))
+      append_line(text, chunk.chrom, start, end, value_texts.text(count, value));
   };
 
   if (mode.fixed_step) {
-    for (std::size_t i = 0; i < counts.size(); ++i)
-      emit(bin_start(i), bin_end(i), bin_value(counts[i]));
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      emit(bin_start(i), bin_end(i), counts[i], bin_value(counts[i]));
+    }
     return text;
   }
   if (counts.empty()) return text;
-  double run_value = bin_value(counts[0]);
+  float run_count = counts[0];
+  double run_value = bin_value(run_count);
   std::uint32_t run_start = bin_start(0);
   std::uint32_t run_end = bin_end(0);
   for (std::size_t i = 1; i < counts.size(); ++i) {
     const double value = bin_value(counts[i]);
     if (!same_value(value, run_value)) {
-      emit(run_start, run_end, run_value);
+      emit(run_start, run_end, run_count, run_value);
       run_start = run_end;
+      run_count = counts[i];
       run_value = value;
     }
     run_end = bin_end(i);
   }
-  emit(run_start, run_end, run_value);
+  emit(run_start, run_end, run_count, run_value);
   return text;
 }
 
