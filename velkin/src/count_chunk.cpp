@@ -19,7 +19,7 @@ class ChunkCounter {
         cli_(cli),
         blacklist_(blacklist),
         bin_size_(cli.bin_size),
-        counts_((std::int64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f) {}
+        counts_((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f) {}
 
   // Applies the record tests in order and counts the read's fragment when it passes them all.
   platform::Result<> add(const bam1_t& record, const ReferenceSpan& span);
@@ -33,7 +33,7 @@ class ChunkCounter {
   const Chunk& chunk_;
   const Cli& cli_;
   const Blacklist& blacklist_;
-  const std::int64_t bin_size_;
+  const std::uint32_t bin_size_;
   std::vector<float> counts_;
   SeenAtStart seen_at_start_;
 };
@@ -84,10 +84,15 @@ void ChunkCounter::count(Fragment fragment) {
   const std::int64_t s = std::max<std::int64_t>(chunk_.start, fragment.start);
   const std::int64_t e = std::min<std::int64_t>(chunk_.end, fragment.end);
   if (e <= s) return;
-  const std::int64_t first = (s - chunk_.start) / bin_size_;
-  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(counts_.size()),
-                                                   (e - chunk_.start + bin_size_ - 1) / bin_size_);
-  for (std::int64_t i = first; i < last; ++i) counts_[static_cast<std::size_t>(i)] += 1.0f;
+  // Offsets within the chunk fit 32 bits; unsigned 32-bit division is the cheap one.
+  const auto from = static_cast<std::uint32_t>(s - chunk_.start);
+  const auto to = static_cast<std::uint32_t>(e - chunk_.start);
+  // One division finds the first bin; the fragment's few bins follow by their start offsets.
+  std::size_t i = from / bin_size_;
+  for (std::uint64_t bin_start = std::uint64_t{i} * bin_size_; bin_start < to && i < counts_.size();
+       bin_start += bin_size_, ++i) {
+    counts_[i] += 1.0f;
+  }
 }
 
 ChunkResult result_of(const Chunk& chunk, std::string text) {
