@@ -494,19 +494,30 @@ class BadInput(VelkinCase):
         shutil.copy(bam + ".bai", sam + ".bai")
         self.run_bad(sam, f"Error: opening BAM {sam}\n\nCaused by:\n    not a BAM file\n")
 
+    def damaged_bam(self, damage):
+        """Three chunks of reads in many BGZF blocks, then damaged in the middle of the file."""
+        reads = [Read(i * 2000, "100M", name=f"read{i:06d}_" + "x" * 100) for i in range(6000)]
+        bam = self.bam(reads, refs=[("chr1", 12_000_000)])
+        with open(bam, "rb") as f:
+            data = bytearray(f.read())
+        with open(bam, "wb") as f:
+            f.write(damage(data))
+        return bam
+
     def test_truncated_bam(self):
-        # Enough reads for several BGZF blocks; the file is cut inside a block of records.
-        reads = [Read(i * 10, "100M", name=f"read{i:06d}_" + "x" * 100) for i in range(5000)]
-        bam = self.bam(reads, refs=[("chr1", 100_000)])
-        size = os.path.getsize(bam)
-        with open(bam, "r+b") as f:
-            f.truncate(size // 2)
+        bam = self.damaged_bam(lambda data: data[: len(data) // 2])
         for threads in ["1", "4"]:
-            status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", "bedgraph",
-                                        "-p", threads)
-            self.assertEqual(status, 1)
-            self.assertIn(stderr, ["Error: failed to fill whole buffer\n"])
-            self.assertFalse(os.path.exists(self.out))
+            self.run_bad(bam, "Error: failed to fill whole buffer\n", "-p", threads)
+
+    def test_corrupt_bam_block(self):
+        def corrupt(data):
+            for k in range(200):
+                data[len(data) // 2 + k] ^= 0x5A
+            return data
+
+        bam = self.damaged_bam(corrupt)
+        for threads in ["1", "4"]:
+            self.run_bad(bam, "Error: invalid BGZF block: corrupt deflate data\n", "-p", threads)
 
     def test_csi_index_counts_without_normalisation(self):
         bam = self.bam([Read(10)], refs=[("chr1", 100)], index="csi")
