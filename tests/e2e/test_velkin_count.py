@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from velkin_fixtures import Read, bedgraph, make_bam, number_text, run_velkin
+from velkin_fixtures import Read, bedgraph, make_bam, number_text, patch_record, run_velkin
 
 PAIR_FORWARD = 0x1 | 0x2 | 0x20  # proper pair, mate on the reverse strand
 PAIR_REVERSE = 0x1 | 0x2 | 0x10
@@ -46,6 +46,8 @@ class VelkinCase(unittest.TestCase):
 
     def assert_fails(self, args, stderr):
         """A failed run: exit status 1, exactly `stderr`, no output file."""
+        if os.path.exists(self.out):
+            os.remove(self.out)
         status, err = run_velkin(*args)
         self.assertEqual((status, err), (1, stderr))
         self.assertFalse(os.path.exists(self.out), "no output file after a failed run")
@@ -462,6 +464,13 @@ class RunMessages(VelkinCase):
                                                "    No such file or directory (os error 2)\n"))
 
 
+class ReferenceNames(VelkinCase):
+    def test_a_name_that_is_not_utf8_yields_no_lines(self):
+        bam = self.bam([Read(10, chrom="chr\udcff1"), Read(10, chrom="chr2")],
+                       refs=[("chr\udcff1", 1000), ("chr2", 100)])
+        self.assertEqual(self.track(bam), bedgraph(("chr2", 0, 100, 1)))
+
+
 class BadInput(VelkinCase):
     def run_bad(self, bam, stderr, *extra):
         self.assert_fails(["-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", *extra], stderr)
@@ -519,11 +528,34 @@ class BadInput(VelkinCase):
         for threads in ["1", "4"]:
             self.run_bad(bam, "Error: invalid BGZF block: corrupt deflate data\n", "-p", threads)
 
+    def patched_bam(self, **fields):
+        reads = [Read(100, "10M", name="good"), Read(200, "10M", name="bad"),
+                 Read(300, "10M", name="after")]
+        bam = make_bam(self.dir, [("chr1", 1000)], reads, uncompressed=True)
+        patch_record(bam, "bad", **fields)
+        return bam
+
+    def test_invalid_record_fields(self):
+        self.run_bad(self.patched_bam(ref_id=-5),
+                     "Error: invalid record: reference sequence ID -5\n")
+        self.run_bad(self.patched_bam(pos=-7), "Error: invalid record: position -7\n")
+        self.run_bad(self.patched_bam(cigar_op=9), "Error: invalid CIGAR operation code: 9\n")
+
+    def test_invalid_mate_fields_fail_only_where_they_are_read(self):
+        bam = self.patched_bam(next_ref_id=-3)
+        self.assertEqual(self.track(bam, "--skipNonCoveredRegions"),
+                         bedgraph(("chr1", 100, 150, 1), ("chr1", 200, 250, 1),
+                                  ("chr1", 300, 350, 1)))
+        self.run_bad(bam, "Error: invalid mate reference sequence ID: -3\n", "--ignoreDuplicates")
+
+    def test_invalid_cigar_of_a_skipped_read_is_not_examined(self):
+        bam = self.patched_bam(cigar_op=9)
+        self.assertEqual(self.track(bam, "--skipNonCoveredRegions", "--minMappingQuality", 61), "")
+
     def test_csi_index_counts_without_normalisation(self):
         bam = self.bam([Read(10)], refs=[("chr1", 100)], index="csi")
         self.assertEqual(self.track(bam, "--binSize", 10),
                          bedgraph(("chr1", 0, 10, 0), ("chr1", 10, 60, 1), ("chr1", 60, 100, 0)))
-        os.remove(self.out)
         self.run_bad(bam, f"Error: BAM index not found: {bam}.bai. Run `samtools index`.\n",
                      "--normalizeUsing", "CPM")
 

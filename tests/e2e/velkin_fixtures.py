@@ -3,7 +3,9 @@ samtools; the number text of track values; a runner for the velkin binary."""
 
 import math
 import os
+import struct
 import subprocess
+import zlib
 
 VELKIN = os.environ["VELKIN"]
 
@@ -42,22 +44,57 @@ def write_sam(path, refs, reads):
     lines = ["@HD\tVN:1.6\tSO:unsorted"]
     lines += [f"@SQ\tSN:{name}\tLN:{length}" for name, length in refs]
     lines += [read.sam(f"r{i}") for i, read in enumerate(reads)]
-    with open(path, "w") as f:
+    # Lone surrogates stand for bytes that are not UTF-8 (names such as "chr\udcff1").
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
         f.write("\n".join(lines) + "\n")
 
 
-def make_bam(directory, refs, reads, name="reads", index="bai"):
+def make_bam(directory, refs, reads, name="reads", index="bai", uncompressed=False):
     """A coordinate-sorted BAM of `reads` over `refs` [(name, length)], with its index
-    (index: "bai", "csi" or None). Returns the BAM path."""
+    (index: "bai", "csi" or None). `uncompressed` writes stored deflate blocks, whose bytes
+    patch_record can change in place. Returns the BAM path."""
     sam = os.path.join(directory, name + ".sam")
     bam = os.path.join(directory, name + ".bam")
     write_sam(sam, refs, reads)
-    subprocess.run(["samtools", "sort", "-o", bam, sam], check=True, capture_output=True)
+    level = ["-l", "0"] if uncompressed else []
+    subprocess.run(["samtools", "sort", *level, "-o", bam, sam], check=True, capture_output=True)
     if index == "bai":
         subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
     elif index == "csi":
         subprocess.run(["samtools", "index", "-c", bam], check=True, capture_output=True)
     return bam
+
+
+# Offsets of record fields from the start of the read name (BAM record layout).
+RECORD_FIELDS = {"ref_id": -32, "pos": -28, "next_ref_id": -12, "next_pos": -8}
+
+
+def patch_record(bam, name, **fields):
+    """Overwrites fields of the record named `name` in a BAM made with uncompressed=True and
+    refreshes its block's CRC, so that the index stays valid. Fields: ref_id, pos, next_ref_id,
+    next_pos (signed 32-bit) and cigar_op (the code of the first CIGAR operation)."""
+    with open(bam, "rb") as f:
+        data = bytearray(f.read())
+    key = name.encode() + b"\0"
+    offset = 0
+    while offset < len(data):
+        block_size = struct.unpack_from("<H", data, offset + 16)[0] + 1
+        begin, end = offset + 18, offset + block_size - 8
+        at = data.find(key, begin, end)
+        if at >= 0 and data[at - 24] == len(key):
+            for field, value in fields.items():
+                if field == "cigar_op":
+                    op = struct.unpack_from("<I", data, at + len(key))[0]
+                    struct.pack_into("<I", data, at + len(key), (op & ~0xF) | value)
+                else:
+                    struct.pack_into("<i", data, at + RECORD_FIELDS[field], value)
+            crc = zlib.crc32(zlib.decompress(bytes(data[begin:end]), -15))
+            struct.pack_into("<I", data, end, crc)
+            with open(bam, "wb") as f:
+                f.write(data)
+            return
+        offset += block_size
+    raise ValueError(f"no record named {name}")
 
 
 def run_velkin(*args, timeout=300):
