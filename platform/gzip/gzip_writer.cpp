@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
 
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
 namespace platform {
@@ -14,14 +18,16 @@ namespace platform {
 namespace {
 
 constexpr int kLevel = 6;
-constexpr int kRawWindowBits = -15;  // raw DEFLATE: header and trailer are written here
+constexpr int kRawWindowBits = -15;  // raw DEFLATE: the gzip framing is written here
 constexpr int kMemLevel = 8;
-constexpr std::size_t kOutputSize = 32 * 1024;
+constexpr std::size_t kWindowSize = 32 * 1024;
+constexpr std::size_t kWriteSize = 32 * 1024;
+static_assert(GzipWriter::kBlockSize >= kWindowSize);
 
 // Writes all of `bytes`, retrying short writes and interruptions.
 Result<> write_all(int fd, const unsigned char* bytes, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
+    const ssize_t written = ::write(fd, bytes, std::min(size, kWriteSize));
     if (written < 0) {
       if (errno == EINTR) continue;
       return fail(Error::last_os());
@@ -32,20 +38,71 @@ Result<> write_all(int fd, const unsigned char* bytes, std::size_t size) {
   return {};
 }
 
+// One block of text and, once `done` is set, its compressed form.
+struct Block {
+  std::vector<unsigned char> dictionary;  // the text's last 32 KiB before this block
+  std::vector<unsigned char> input;
+  bool last = false;  // ends the DEFLATE stream instead of a byte-aligned flush
+
+  std::vector<unsigned char> output;
+  uLong crc = 0;
+  bool ok = false;
+  std::atomic<bool> done{false};
+};
+
+// Compresses a block into a piece of one raw DEFLATE stream: the dictionary stands in for the
+// text before it, and a sync flush ends it on a byte boundary so the next piece can follow.
+void compress_block(Block& block) {
+  block.crc = crc32_z(crc32(0L, Z_NULL, 0), block.input.data(), block.input.size());
+  z_stream stream{};
+  if (deflateInit2(&stream, kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    return;
+  }
+  bool ok = block.dictionary.empty() ||
+            deflateSetDictionary(&stream, block.dictionary.data(),
+                                 static_cast<uInt>(block.dictionary.size())) == Z_OK;
+  const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+  block.output.resize(deflateBound(&stream, block.input.size()) + 64);
+  stream.next_in = block.input.data();
+  stream.avail_in = static_cast<uInt>(block.input.size());
+  std::size_t used = 0;
+  while (ok) {
+    stream.next_out = block.output.data() + used;
+    stream.avail_out = static_cast<uInt>(block.output.size() - used);
+    const int status = deflate(&stream, flush);
+    used = block.output.size() - stream.avail_out;
+    if (status == Z_STREAM_ERROR) ok = false;
+    const bool complete =
+        block.last ? status == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0;
+    if (complete) break;
+    if (stream.avail_out > 0) ok = false;  // deflate could make no progress
+    block.output.resize(block.output.size() * 2);
+  }
+  deflateEnd(&stream);
+  block.output.resize(used);
+  block.ok = ok;
+}
+
 }  // namespace
 
 struct GzipWriter::State {
   int fd = -1;
-  z_stream stream{};
-  bool stream_ready = false;
+  std::size_t threads = 1;
+  std::optional<tbb::task_arena> arena;  // only with several threads
+  std::size_t max_in_flight = 1;
+
+  std::shared_ptr<Block> filling = std::make_shared<Block>();
+  std::deque<std::shared_ptr<Block>> in_flight;  // in text order
+
+  bool header_written = false;
   uLong crc = crc32(0L, Z_NULL, 0);
   std::uint64_t length = 0;
-  std::vector<unsigned char> output = std::vector<unsigned char>(kOutputSize);
   std::optional<Error> error;
   bool finished = false;
 
   ~State() {
-    if (stream_ready) deflateEnd(&stream);
+    for (auto& block : in_flight) block->done.wait(false);
   }
 
   Result<> failed() const { return std::unexpected<Error>(*error); }
@@ -55,36 +112,61 @@ struct GzipWriter::State {
     return result;
   }
 
-  // Runs deflate with `flush` until it has taken all input (or, with Z_FINISH, has ended the
-  // stream), writing every filled output buffer; the last, partly filled one stays.
-  Result<> pump(int flush) {
-    while (true) {
-      const int status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) return fail("compressing the gzip stream failed");
-      if (flush == Z_FINISH && status == Z_STREAM_END) return {};
-      if (stream.avail_out == 0) {
-        if (auto written = write_all(fd, output.data(), output.size()); !written) return written;
-        stream.next_out = output.data();
-        stream.avail_out = static_cast<uInt>(output.size());
-        continue;
-      }
-      if (flush != Z_FINISH && stream.avail_in == 0) return {};
+  // Hands the filling block over for compression and starts the next one.
+  void seal(bool last) {
+    auto block = std::move(filling);
+    block->last = last;
+    filling = std::make_shared<Block>();
+    if (!last) {
+      filling->input.reserve(kBlockSize);
+      filling->dictionary.assign(block->input.end() - kWindowSize, block->input.end());
     }
+    in_flight.push_back(block);
+    if (!arena) {
+      compress_block(*block);
+      block->done.store(true, std::memory_order_release);
+      return;
+    }
+    arena->enqueue([block] {
+      compress_block(*block);
+      block->done.store(true, std::memory_order_release);
+      block->done.notify_one();
+    });
+  }
+
+  // Writes the compressed blocks at the front that are done; with `wait_for`, first waits until
+  // no more than that many blocks are still in flight.
+  Result<> drain(std::size_t wait_for) {
+    while (!in_flight.empty()) {
+      Block& front = *in_flight.front();
+      if (in_flight.size() > wait_for) front.done.wait(false, std::memory_order_acquire);
+      if (!front.done.load(std::memory_order_acquire)) break;
+      if (!front.ok) return fail("compressing the gzip stream failed");
+      if (!header_written) {
+        if (auto written = write_all(fd, kHeader.data(), kHeader.size()); !written) return written;
+        header_written = true;
+      }
+      if (auto written = write_all(fd, front.output.data(), front.output.size()); !written) {
+        return written;
+      }
+      crc = crc32_combine(crc, front.crc, static_cast<z_off_t>(front.input.size()));
+      length += front.input.size();
+      in_flight.pop_front();
+    }
+    return {};
   }
 };
 
-Result<GzipWriter> GzipWriter::create(int fd) {
+Result<GzipWriter> GzipWriter::create(int fd, std::size_t threads) {
   auto state = std::make_unique<State>();
   state->fd = fd;
-  if (deflateInit2(&state->stream, kLevel, Z_DEFLATED, kRawWindowBits, kMemLevel,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    return fail("initialising the gzip compressor failed");
+  state->threads = std::max<std::size_t>(threads, 1);
+  if (state->threads > 1) {
+    // Every slot goes to the writer's own threads; the caller only hands in text and waits.
+    state->arena.emplace(static_cast<int>(state->threads));
+    state->max_in_flight = 2 * state->threads;
   }
-  state->stream_ready = true;
-  // The header goes into the output buffer so the first file write carries it too.
-  std::copy(kHeader.begin(), kHeader.end(), state->output.begin());
-  state->stream.next_out = state->output.data() + kHeader.size();
-  state->stream.avail_out = static_cast<uInt>(state->output.size() - kHeader.size());
+  state->filling->input.reserve(kBlockSize);
   return GzipWriter(std::move(state));
 }
 
@@ -96,18 +178,18 @@ GzipWriter::~GzipWriter() = default;
 Result<> GzipWriter::write(std::string_view bytes) {
   State& s = *state_;
   if (s.error) return s.failed();
-  if (bytes.empty()) return {};
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  s.length += bytes.size();
-  // zlib takes at most 4 GiB per call in avail_in.
-  while (!bytes.empty()) {
-    const std::size_t part = std::min<std::size_t>(bytes.size(), 1u << 30);
-    s.crc = crc32_z(s.crc, data, part);
-    s.stream.next_in = const_cast<unsigned char*>(data);
-    s.stream.avail_in = static_cast<uInt>(part);
-    if (auto pumped = s.keep(s.pump(Z_NO_FLUSH)); !pumped) return pumped;
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    auto& input = s.filling->input;
+    const std::size_t part = std::min(size, kBlockSize - input.size());
+    input.insert(input.end(), data, data + part);
     data += part;
-    bytes.remove_prefix(part);
+    size -= part;
+    if (input.size() == kBlockSize) {
+      s.seal(false);
+      if (auto drained = s.keep(s.drain(s.max_in_flight)); !drained) return drained;
+    }
   }
   return {};
 }
@@ -116,17 +198,14 @@ Result<> GzipWriter::finish() {
   State& s = *state_;
   if (s.error) return s.failed();
   if (s.finished) return {};
-  s.stream.next_in = nullptr;
-  s.stream.avail_in = 0;
-  if (auto pumped = s.keep(s.pump(Z_FINISH)); !pumped) return pumped;
+  s.seal(true);
+  if (auto drained = s.keep(s.drain(0)); !drained) return drained;
 
   std::array<unsigned char, 8> trailer;
-  for (int i = 0; i < 4; ++i) {
-    trailer[static_cast<std::size_t>(i)] = static_cast<unsigned char>(s.crc >> (8 * i));
-    trailer[static_cast<std::size_t>(4 + i)] = static_cast<unsigned char>(s.length >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    trailer[i] = static_cast<unsigned char>(s.crc >> (8 * i));
+    trailer[4 + i] = static_cast<unsigned char>(s.length >> (8 * i));
   }
-  std::size_t used = s.output.size() - s.stream.avail_out;
-  if (auto written = s.keep(write_all(s.fd, s.output.data(), used)); !written) return written;
   if (auto written = s.keep(write_all(s.fd, trailer.data(), trailer.size())); !written) {
     return written;
   }

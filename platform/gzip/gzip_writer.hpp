@@ -3,6 +3,12 @@
 // The member header is always the fixed ten bytes 1f 8b 08 00 00000000 00 ff (no name, no time
 // stamp, operating system "unknown"), so the same text always gives the same file. The body is
 // DEFLATE at level 6 with a 32 KiB window; the trailer holds the CRC-32 and length of the text.
+//
+// The text is cut into blocks of a fixed size, each compressed on its own with the 32 KiB of text
+// before it as its dictionary and ended on a byte boundary, so blocks can be compressed on several
+// threads and joined into one DEFLATE stream that any gzip reader inflates in one pass. The cut
+// does not depend on the thread count or on how the text is handed in, so neither changes a byte
+// of the file.
 #pragma once
 
 #include <array>
@@ -19,16 +25,21 @@ class GzipWriter {
  public:
   static constexpr std::array<unsigned char, 10> kHeader = {0x1f, 0x8b, 0x08, 0x00, 0x00,
                                                             0x00, 0x00, 0x00, 0x00, 0xff};
+  // Bytes of text per independently compressed block.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  // Writes to `fd`, which stays owned by the caller and must outlive the writer.
-  static Result<GzipWriter> create(int fd);
+  // Writes to `fd`, which stays owned by the caller and must outlive the writer. With `threads`
+  // above 1, blocks are compressed on that many threads of the writer's own while the caller goes
+  // on handing in text; with 1, on the calling thread.
+  static Result<GzipWriter> create(int fd, std::size_t threads = 1);
 
   GzipWriter(GzipWriter&&) noexcept;
   GzipWriter& operator=(GzipWriter&&) noexcept;
+  // Waits for blocks still being compressed; writes nothing more.
   ~GzipWriter();
 
-  // Compresses `bytes`; full 32 KiB blocks of compressed output are written to the file as they
-  // fill. The first failure of the file is returned, and every later call returns it again.
+  // Takes `bytes` of text; compressed output is written to the file as blocks complete, in
+  // 32 KiB pieces. The first failure is returned, and every later call returns it again.
   Result<> write(std::string_view bytes);
 
   // Compresses what is left, then writes the rest of the output and the trailer.

@@ -55,11 +55,12 @@ std::string gunzip(const std::string& compressed) {
   return text;
 }
 
-std::string write_gzip(const ScratchFile& file, const std::vector<std::string>& pieces) {
+std::string write_gzip(const ScratchFile& file, const std::vector<std::string>& pieces,
+                       std::size_t threads = 1) {
   const int fd = open(file.path.c_str(), O_WRONLY | O_TRUNC);
   EXPECT_GE(fd, 0);
   {
-    auto writer = platform::GzipWriter::create(fd);
+    auto writer = platform::GzipWriter::create(fd, threads);
     EXPECT_TRUE(writer.has_value());
     for (const auto& piece : pieces) EXPECT_TRUE(writer->write(piece).has_value());
     EXPECT_TRUE(writer->finish().has_value());
@@ -138,18 +139,62 @@ TEST(GzipWriter, IncompressibleTextReadsBackWhole) {
   EXPECT_EQ(gunzip(write_gzip(file, {text})), text);
 }
 
-TEST(GzipWriter, AFailingFileIsReportedWithTheSystemsErrorAndKept) {
+// The text cut into pieces of `size` bytes.
+std::vector<std::string> pieces_of(const std::string& text, std::size_t size) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < text.size(); at += size) pieces.push_back(text.substr(at, size));
+  return pieces;
+}
+
+TEST(GzipWriter, TheBytesDependNeitherOnThreadsNorOnHowTheTextIsHandedIn) {
+  constexpr std::size_t kBlock = platform::GzipWriter::kBlockSize;
+  const std::string all = sample_text(15000);
+  ASSERT_GT(all.size(), 8 * kBlock);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock, kBlock + 1,
+                                 2 * kBlock, 3 * kBlock + 5, all.size()}) {
+    const std::string text = all.substr(0, size);
+    ScratchFile file;
+    const std::string one = write_gzip(file, {text}, 1);
+    EXPECT_EQ(one.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
+    EXPECT_EQ(gunzip(one), text) << size;
+    EXPECT_EQ(write_gzip(file, {text}, 2), one) << size;
+    EXPECT_EQ(write_gzip(file, pieces_of(text, 8192), 8), one) << size;
+    EXPECT_EQ(write_gzip(file, pieces_of(text, 1000), 3), one) << size;
+  }
+  // The system's gzip reads the joined blocks as one member.
   ScratchFile file;
-  const int fd = open(file.path.c_str(), O_RDONLY);  // writes fail with EBADF
+  write_gzip(file, {all}, 4);
+  EXPECT_EQ(gunzip(file.bytes()), all);
+  EXPECT_EQ(std::system(("gzip -t < " + file.path).c_str()), 0);
+}
+
+TEST(GzipWriter, AFailingFileIsReportedWithTheSystemsErrorAndKept) {
+  for (const std::size_t threads : {1, 4}) {
+    ScratchFile file;
+    const int fd = open(file.path.c_str(), O_RDONLY);  // writes fail with EBADF
+    ASSERT_GE(fd, 0);
+    auto writer = platform::GzipWriter::create(fd, threads);
+    ASSERT_TRUE(writer.has_value());
+    platform::Result<> result;
+    for (int i = 0; i < 100 && result; ++i) result = writer->write(noise(100000));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "Bad file descriptor (os error 9)");
+    auto finished = writer->finish();
+    ASSERT_FALSE(finished.has_value());
+    EXPECT_EQ(finished.error().message(), "Bad file descriptor (os error 9)");
+    close(fd);
+  }
+}
+
+TEST(GzipWriter, AWriterDroppedWithBlocksInFlightWaitsForThem) {
+  ScratchFile file;
+  const int fd = open(file.path.c_str(), O_WRONLY | O_TRUNC);
   ASSERT_GE(fd, 0);
-  auto writer = platform::GzipWriter::create(fd);
-  ASSERT_TRUE(writer.has_value());
-  auto result = writer->write(noise(200000));  // more than one output buffer
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message(), "Bad file descriptor (os error 9)");
-  auto finished = writer->finish();
-  ASSERT_FALSE(finished.has_value());
-  EXPECT_EQ(finished.error().message(), "Bad file descriptor (os error 9)");
+  {
+    auto writer = platform::GzipWriter::create(fd, 4);
+    ASSERT_TRUE(writer.has_value());
+    ASSERT_TRUE(writer->write(sample_text(20000)).has_value());
+  }
   close(fd);
 }
 

@@ -130,7 +130,9 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
                                 const Params& params) {
   auto file = OutputFile::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
-  auto gzip = platform::GzipWriter::create(file->fd());
+  // Compression is most of the cost of this file, so it uses the run's threads; the bytes
+  // written do not depend on their number.
+  auto gzip = platform::GzipWriter::create(file->fd(), params.threads);
   if (!gzip) return std::unexpected(std::move(gzip.error()));
 
   TextBuffer<platform::GzipWriter> out(*gzip);

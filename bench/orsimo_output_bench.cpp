@@ -1,0 +1,182 @@
+// Times the three matrix outputs (gzipped matrix, plain-text matrix, sorted regions) for a
+// synthetic matrix shaped like a default reference-point run over four coverage tracks.
+//
+// Usage: orsimo_output_bench [--rows N] [--samples S] [--threads T] [--reps R] [--dir DIR]
+//                            [--keep 1]
+//   defaults: 50,000 rows, 4 samples of 200 columns, T = usable processors, R = 3, DIR = /tmp.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "matrix/groups.hpp"
+#include "matrix/score_matrix.hpp"
+#include "output/matrix.hpp"
+#include "output/matrix_values.hpp"
+#include "output/sorted_regions.hpp"
+#include "params.hpp"
+#include "platform/pool/thread_pool.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  std::size_t rows = 50'000;
+  std::size_t samples = 4;
+  std::size_t threads = 0;
+  std::size_t reps = 3;
+  std::string dir = "/tmp";
+  bool keep = false;  // leave the written files in DIR
+};
+
+bool parse_options(int argc, char** argv, Options& options) {
+  if (argc % 2 != 1) return false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--rows") {
+      options.rows = std::stoul(value);
+    } else if (name == "--samples") {
+      options.samples = std::stoul(value);
+    } else if (name == "--threads") {
+      options.threads = std::stoul(value);
+    } else if (name == "--reps") {
+      options.reps = std::stoul(value);
+    } else if (name == "--dir") {
+      options.dir = value;
+    } else if (name == "--keep") {
+      options.keep = value == "1";
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A small deterministic generator, so every run writes the same matrix.
+struct Lcg {
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  std::uint32_t next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  }
+  double unit() { return next() / 2147483648.0; }
+};
+
+// Values like 10-base bin means of CPM-scaled 50-base counts: mostly one count times the scale,
+// sometimes a mix of two neighbouring bins, some zeros, and NaN where a track has no data.
+orsimo::ScoreMatrix synthetic_matrix(const Options& options, std::size_t k) {
+  static constexpr double kScales[] = {0.0372, 0.0291, 0.0517, 0.0204};
+  Lcg rng;
+  orsimo::ScoreMatrix matrix;
+  matrix.cols = options.samples * k;
+  matrix.groups = {"genes"};
+  matrix.values.resize(options.rows * matrix.cols);
+  matrix.regions.reserve(options.rows);
+  for (std::size_t r = 0; r < options.rows; ++r) {
+    orsimo::Region region;
+    region.chrom = fmt::format("chr{}", 1 + r * 5 / options.rows);
+    const std::int64_t start = static_cast<std::int64_t>(r % 10'000) * 4'987 + 1'000;
+    region.blocks = {{start, start + 300 + static_cast<std::int64_t>(rng.next() % 50'000)}};
+    region.name = fmt::format("gene{:05}", r);
+    region.score = "0";
+    region.strand = rng.next() % 2 ? '+' : '-';
+    matrix.regions.push_back(std::move(region));
+    float* row = matrix.values.data() + r * matrix.cols;
+    for (std::size_t c = 0; c < matrix.cols; ++c) {
+      const double scale = kScales[(c / k) % 4];
+      const double u = rng.unit();
+      const double count = std::floor(rng.unit() * rng.unit() * 24);
+      if (u < 0.08) {
+        row[c] = std::nanf("");
+      } else if (u < 0.75) {
+        row[c] = static_cast<float>(count * scale);
+      } else {
+        const double other = std::floor(rng.unit() * 24);
+        const double split = 1 + rng.next() % 9;
+        row[c] = static_cast<float>((count * scale * split + other * scale * (10 - split)) / 10);
+      }
+    }
+  }
+  orsimo::compute_group_boundaries(matrix);
+  return matrix;
+}
+
+template <class Write>
+void time_writer(const char* name, const std::string& path, std::size_t reps, Write write) {
+  std::vector<double> seconds;
+  for (std::size_t i = 0; i < reps; ++i) {
+    const auto begin = Clock::now();
+    auto result = write();
+    const auto end = Clock::now();
+    if (!result) {
+      fmt::print(stderr, "{} failed: {}\n", name, result.error().message());
+      std::exit(1);
+    }
+    seconds.push_back(std::chrono::duration<double>(end - begin).count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  struct stat info {};
+  stat(path.c_str(), &info);
+  fmt::print("{:<16} best {:6.3f} s  median {:6.3f} s  {:8.1f} MB on disk\n", name, seconds.front(),
+             seconds[seconds.size() / 2], static_cast<double>(info.st_size) / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) {
+    fmt::print(stderr,
+               "usage: orsimo_output_bench [--rows N] [--samples S] [--threads T] "
+               "[--reps R] [--dir DIR] [--keep 1]\n");
+    return 2;
+  }
+  if (options.threads == 0) options.threads = platform::usable_processors();
+
+  orsimo::Params params;
+  params.upstream = 500;
+  params.downstream = 1500;
+  params.bin_size = 10;
+  params.reference_point = orsimo::RefPoint::Tss;
+  params.sort_regions = "keep";
+  params.sort_using = "mean";
+  params.threads = options.threads;
+  params.quiet = true;
+  const auto k = static_cast<std::size_t>(orsimo::columns_per_sample(params));
+
+  const auto built = Clock::now();
+  const orsimo::ScoreMatrix matrix = synthetic_matrix(options, k);
+  std::vector<std::string> labels;
+  for (std::size_t s = 0; s < options.samples; ++s)
+    labels.push_back(fmt::format("sample{}", s + 1));
+  fmt::print("matrix: {} rows x {} cols, built in {:.2f} s; writers at {} thread(s)\n",
+             matrix.rows(), matrix.cols,
+             std::chrono::duration<double>(Clock::now() - built).count(), options.threads);
+
+  const std::filesystem::path dir = options.dir;
+  const std::string gz = (dir / "orsimo_output_bench.gz").string();
+  const std::string tab = (dir / "orsimo_output_bench.tab").string();
+  const std::string bed = (dir / "orsimo_output_bench.bed").string();
+  time_writer("matrix (gzip)", gz, options.reps,
+              [&] { return orsimo::write_matrix(gz, matrix, labels, params); });
+  time_writer("plain-text", tab, options.reps,
+              [&] { return orsimo::write_matrix_values(tab, matrix, labels, params); });
+  time_writer("sorted regions", bed, options.reps,
+              [&] { return orsimo::write_sorted_regions(bed, matrix); });
+  if (!options.keep) {
+    for (const auto& path : {gz, tab, bed}) std::remove(path.c_str());
+  }
+  return 0;
+}
