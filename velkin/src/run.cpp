@@ -21,7 +21,7 @@
 namespace velkin {
 namespace {
 
-constexpr std::size_t kMaxThreads = 65'535;
+constexpr std::uint64_t kMaxThreads = 65'535;
 
 void progress(std::string_view line) {
   // Progress is informative: a closed standard error must not fail the run.
@@ -45,9 +45,12 @@ platform::Result<std::vector<std::uint64_t>> mapped_counts_for(const Cli& cli,
   return read_mapped_counts(cli.bam, chroms);
 }
 
-std::size_t thread_count(std::uint64_t requested) {
+// --numberOfProcessors, or every usable processor for 0, at most kMaxThreads. Threads beyond the
+// number of chunks would never get work: the pool is not made larger than that.
+std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
   const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(n, kMaxThreads));
+  const std::uint64_t limit = std::max<std::uint64_t>(chunks, 1);
+  return static_cast<std::size_t>(std::min({n, kMaxThreads, limit}));
 }
 
 platform::Result<std::vector<ChunkResult>> count_all(const std::vector<Chunk>& chunks,
@@ -114,7 +117,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
       .blacklist = std::make_shared<const Blacklist>(std::move(*blacklist)),
       .scale_factor = *scale,
   };
-  auto results = count_all(chunks, shared, thread_count(cli.number_of_processors));
+  auto results = count_all(chunks, shared, thread_count(cli.number_of_processors, chunks.size()));
   if (!results) return std::unexpected(std::move(results.error()));
   std::stable_sort(results->begin(), results->end(),
                    [](const ChunkResult& a, const ChunkResult& b) {
