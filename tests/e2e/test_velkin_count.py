@@ -122,8 +122,9 @@ class Chunks(VelkinCase):
             eight = self.track(bam, *args, "-p", 8, out=self.path("eight.bg"))
             self.assertEqual(one, eight, args)
             self.assertGreater(len(one), 0)
-        zero = self.track(bam, "-p", 0, out=self.path("zero.bg"))
-        self.assertEqual(zero, self.track(bam, "-p", 1, out=self.path("one.bg")))
+        one = self.track(bam, "-p", 1, out=self.path("one.bg"))
+        for threads in [0, 70000]:
+            self.assertEqual(self.track(bam, "-p", threads, out=self.path("many.bg")), one, threads)
 
 
 class ReadTests(VelkinCase):
@@ -517,6 +518,12 @@ class BadInput(VelkinCase):
         bam = self.damaged_bam(lambda data: data[: len(data) // 2])
         for threads in ["1", "4"]:
             self.run_bad(bam, "Error: failed to fill whole buffer\n", "-p", threads)
+
+    def test_bam_cut_inside_its_header(self):
+        bam = self.bam([Read(10)])
+        with open(bam, "r+b") as f:
+            f.truncate(100)
+        self.run_bad(bam, "Error: failed to fill whole buffer\n")
 
     def test_corrupt_bam_block(self):
         def corrupt(data):
