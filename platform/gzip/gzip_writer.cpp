@@ -122,7 +122,9 @@ struct GzipWriter::State {
       filling->dictionary.assign(block->input.end() - kWindowSize, block->input.end());
     }
     in_flight.push_back(block);
-    if (!arena) {
+    // When the writer's threads have enough on hand, the caller compresses this block itself
+    // rather than wait idle for the oldest one.
+    if (!arena || in_flight.size() > max_in_flight) {
       compress_block(*block);
       block->done.store(true, std::memory_order_release);
       return;
@@ -162,7 +164,7 @@ Result<GzipWriter> GzipWriter::create(int fd, std::size_t threads) {
   state->fd = fd;
   state->threads = std::max<std::size_t>(threads, 1);
   if (state->threads > 1) {
-    // Every slot goes to the writer's own threads; the caller only hands in text and waits.
+    // One thread fewer than asked for: the caller compresses too once it has handed in enough.
     state->arena.emplace(static_cast<int>(state->threads));
     state->max_in_flight = 2 * state->threads;
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -79,6 +82,35 @@ TEST(NumberText, PlainTextValuesHaveFourDecimalsOfTheExactFloatTiesToEven) {
       {std::nanf(""), "nan"},
   };
   for (const Row& row : rows) EXPECT_EQ(fixed4(row.value), row.text) << row.text;
+}
+
+// The four-decimal text agrees with a correctly rounded reference over many floats: random bit
+// patterns of every magnitude and values on and beside the ties of the fourth decimal.
+TEST(NumberText, FourDecimalsMatchACorrectlyRoundedReference) {
+  const auto reference = [](float value) {
+    char buffer[orsimo::kNumberTextMax];
+    return std::string(buffer,
+                       std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                     std::chars_format::fixed, 4)
+                           .ptr);
+  };
+  std::uint32_t state = 1;
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float value;
+    std::memcpy(&value, &state, sizeof value);
+    if (std::isnan(value)) continue;
+    ASSERT_EQ(fixed4(value), reference(value)) << value;
+  }
+  for (int k = -100000; k <= 100000; ++k) {
+    const float tie = static_cast<float>(k) / 32768.0f;  // many exact ties of the fourth decimal
+    for (const float value : {tie, std::nextafter(tie, -1e30f), std::nextafter(tie, 1e30f)}) {
+      ASSERT_EQ(fixed4(value), reference(value)) << value;
+    }
+  }
+  for (const float value : {99999999999999.0f, 1e14f, 1e15f, 123456789012.5f, -9.99995e9f}) {
+    EXPECT_EQ(fixed4(value), reference(value)) << value;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace orsimo {
@@ -61,8 +62,22 @@ char* format_float_shortest(float value, char* out) {
 
 char* format_float_fixed4(float value, char* out) {
   if (std::isnan(value)) return copy_text("nan", out);
-  // Widening is exact, and to_chars with a precision rounds the exact value correctly; it keeps
-  // the sign of negative zero and of negatives that round to zero.
+  // A float times 10^4 is exact in a double (24 + 14 significant bits), and rounding that product
+  // to an integer in the default mode is the ties-to-even rounding of the exact value.
+  if (std::fabs(value) < 1e14f) {
+    const double scaled = std::nearbyint(static_cast<double>(value) * 10000.0);
+    const auto units = static_cast<std::uint64_t>(std::fabs(scaled));
+    if (std::signbit(value)) *out++ = '-';
+    out = std::to_chars(out, out + 24, units / 10000).ptr;
+    std::uint64_t fraction = units % 10000;
+    *out = '.';
+    for (int i = 4; i >= 1; --i) {
+      out[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    return out + 5;
+  }
+  // Larger values and infinities: to_chars with a precision rounds the exact value correctly.
   return std::to_chars(out, out + kNumberTextMax, static_cast<double>(value),
                        std::chars_format::fixed, 4)
       .ptr;
