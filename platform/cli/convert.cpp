@@ -8,40 +8,46 @@
 namespace platform::cli {
 namespace {
 
-std::unexpected<ConvertError> invalid(std::string reason) {
-  return std::unexpected(ConvertError{ConvertFailure::invalid, std::move(reason)});
+ConvertError invalid(std::string reason) {
+  return ConvertError{ConvertFailure::invalid, std::move(reason)};
 }
 
 }  // namespace
 
-std::expected<Value, ConvertError> convert_value(const Arg& arg, const std::string& raw) {
-  if (arg.type == ValueType::path) return Value(raw);
-  if (!is_valid_utf8(raw)) return std::unexpected(ConvertError{ConvertFailure::invalid_utf8, ""});
+std::optional<ConvertError> convert_value(const Arg& arg, const std::string& raw,
+                                          std::vector<Value>& values) {
+  if (arg.type != ValueType::path && !is_valid_utf8(raw)) {
+    return ConvertError{ConvertFailure::invalid_utf8, ""};
+  }
   switch (arg.type) {
     case ValueType::flag:
     case ValueType::path:
     case ValueType::text:
-      return Value(raw);
+      values.emplace_back(std::in_place_type<std::string>, raw);
+      return std::nullopt;
     case ValueType::integer: {
       auto value = parse_i64(raw);
       if (!value) return invalid(std::string(value.error()));
       if (*value < arg.range.low || *value > arg.range.high) {
         return invalid(fmt::format("{} is not in {}..={}", *value, arg.range.low, arg.range.high));
       }
-      return Value(*value);
+      values.emplace_back(std::in_place_type<std::int64_t>, *value);
+      return std::nullopt;
     }
     case ValueType::unsigned64: {
       auto value = parse_u64(raw);
       if (!value) return invalid(std::string(value.error()));
-      return Value(*value);
+      values.emplace_back(std::in_place_type<std::uint64_t>, *value);
+      return std::nullopt;
     }
     case ValueType::float64: {
       auto value = parse_f64(raw);
       if (!value) return invalid(std::string(value.error()));
-      return Value(*value);
+      values.emplace_back(std::in_place_type<double>, *value);
+      return std::nullopt;
     }
   }
-  return Value(raw);
+  return std::nullopt;
 }
 
 }  // namespace platform::cli

@@ -1,9 +1,10 @@
 // Conversion of an option's text value into its declared type.
 #pragma once
 
-#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cli/arg.hpp"
 #include "platform/cli/matches.hpp"
@@ -20,8 +21,10 @@ struct ConvertError {
   std::string reason;
 };
 
-// Flags are not converted here. Integers outside the declared range fail with
-// "{value} is not in {low}..={high}"; texts that do not read fail with the number parser's text.
-std::expected<Value, ConvertError> convert_value(const Arg& arg, const std::string& raw);
+// Converts `raw` and appends the value to `values`. Flags are not converted here. Integers outside
+// the declared range fail with "{value} is not in {low}..={high}"; texts that do not read fail
+// with the number parser's text.
+std::optional<ConvertError> convert_value(const Arg& arg, const std::string& raw,
+                                          std::vector<Value>& values);
 
 }  // namespace platform::cli

@@ -227,14 +227,12 @@ Step Parser::apply(std::size_t index, std::vector<std::string> values) {
     return {};
   }
   for (const std::string& raw : values) {
-    auto value = convert_value(arg, raw);
-    if (!value) {
-      if (value.error().kind == ConvertFailure::invalid_utf8) {
+    if (std::optional<ConvertError> failure = convert_value(arg, raw, entry.values)) {
+      if (failure->kind == ConvertFailure::invalid_utf8) {
         return std::unexpected(error_with_usage(StyledText().add(kInvalidUtf8Arguments)));
       }
-      return std::unexpected(error(invalid_value(lossy_utf8(raw), arg, value.error().reason)));
+      return std::unexpected(error(invalid_value(lossy_utf8(raw), arg, failure->reason)));
     }
-    entry.values.push_back(std::move(*value));
   }
   return {};
 }
@@ -283,11 +281,10 @@ ParseResult Parser::finish(bool has_subcommand) {
       continue;
     }
     if (!arg.default_text) continue;
-    auto value = convert_value(arg, *arg.default_text);
-    if (!value) {
-      return std::unexpected(error(invalid_value(*arg.default_text, arg, value.error().reason)));
+    std::vector<Value>& values = matches_.start(arg.id, Source::default_value).values;
+    if (std::optional<ConvertError> failure = convert_value(arg, *arg.default_text, values)) {
+      return std::unexpected(error(invalid_value(*arg.default_text, arg, failure->reason)));
     }
-    matches_.start(arg.id, Source::default_value).values.push_back(std::move(*value));
   }
   if (!has_subcommand && command_.is_arg_required_else_help() && given_ids().empty()) {
     return std::unexpected(help_report(command_, usage_name_, true));
