@@ -1,6 +1,7 @@
 #include "chunk_text.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -134,6 +135,24 @@ class ValueTexts {
   char scratch_[kNumberTextCapacity];
 };
 
+// The first index from `i` on whose count differs from `count`. Counts are whole numbers from
+// +0.0 up (never NaN or -0.0), so equal counts have equal bits; blocks of 16 are compared at once,
+// as stretches of equal counts are long (uncovered ones above all).
+std::size_t next_other_count(std::span<const float> counts, std::size_t i, float count) {
+  constexpr std::size_t kBlock = 16;
+  const auto bits = std::bit_cast<std::uint32_t>(count);
+  while (i + kBlock <= counts.size()) {
+    std::uint32_t differs = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      differs |= std::bit_cast<std::uint32_t>(counts[i + k]) ^ bits;
+    }
+    if (differs != 0) break;
+    i += kBlock;
+  }
+  while (i < counts.size() && std::bit_cast<std::uint32_t>(counts[i]) == bits) ++i;
+  return i;
+}
+
 // Value equality of merge mode: as 64-bit floats (so -0.0 equals 0.0), and NaN equals NaN.
 bool same_value(double a, double b) {
   return a == b || (std::isnan(a) && std::isnan(b));
@@ -179,21 +198,22 @@ std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::u
     return text;
   }
   if (counts.empty()) return text;
+  // Equal counts give equal values, so only a change of count needs the values compared; long
+  // stretches of one count (no coverage above all) cost one comparison per bin.
+  std::size_t run_first = 0;
   float run_count = counts[0];
   double run_value = bin_value(run_count);
-  std::uint32_t run_start = bin_start(0);
-  std::uint32_t run_end = bin_end(0);
-  for (std::size_t i = 1; i < counts.size(); ++i) {
+  for (std::size_t i = next_other_count(counts, 1, run_count); i < counts.size();
+       i = next_other_count(counts, i + 1, counts[i])) {
     const double value = bin_value(counts[i]);
-    if (!same_value(value, run_value)) {
-      emit(run_start, run_end, run_count, run_value);
-      run_start = run_end;
-      run_count = counts[i];
-      run_value = value;
-    }
-    run_end = bin_end(i);
+    if (same_value(value, run_value)) continue;
+    // Only the last bin is shorter: this run ends where bin i starts.
+    emit(bin_start(run_first), bin_start(i), run_count, run_value);
+    run_first = i;
+    run_count = counts[i];
+    run_value = value;
   }
-  emit(run_start, run_end, run_count, run_value);
+  emit(bin_start(run_first), bin_end(counts.size() - 1), run_count, run_value);
   return text;
 }
 
