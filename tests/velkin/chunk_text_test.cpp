@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,55 @@ TEST(ChunkText, CountsStopGrowingAtTwoToThe24) {
   float count = 16777216.0f;
   count += 1.0f;
   EXPECT_EQ(text_of({count}, 1.0, kFixed, 0, 50), "chr2\t0\t50\t1.67772e+07\n");
+}
+
+// The merge rule written the plain way: one value per bin, a line per run of equal values.
+std::string plain_merge(const Chunk& chunk, const std::vector<float>& counts, std::uint32_t bin,
+                        double scale, bool skip) {
+  std::string text;
+  std::size_t first = 0;
+  const auto value = [&](std::size_t i) {
+    return counts[i] == 0 && skip ? std::numeric_limits<double>::quiet_NaN() : scale * counts[i];
+  };
+  for (std::size_t i = 1; i <= counts.size(); ++i) {
+    const bool same = i < counts.size() && (value(i) == value(first) ||
+                                            (std::isnan(value(i)) && std::isnan(value(first))));
+    if (same) continue;
+    const auto end = std::min<std::uint32_t>(chunk.end, chunk.start + i * bin);
+    if (!std::isnan(value(first))) {
+      format_bedgraph_line(text, chunk.chrom, chunk.start + first * bin, end, value(first));
+    }
+    first = i;
+  }
+  return text;
+}
+
+TEST(ChunkText, MergeModeMatchesThePlainRuleOnLongRuns) {
+  std::mt19937 rng(11);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 200; ++round) {
+    std::vector<float> counts;
+    const std::size_t runs = 1 + rng() % 12;
+    for (std::size_t r = 0; r < runs; ++r) {
+      const float count = static_cast<float>(rng() % 4 == 0 ? rng() % 300 : 0);
+      counts.insert(counts.end(), 1 + rng() % 70, count);
+    }
+    const std::uint32_t bin = 1 + rng() % 60;
+    const Chunk chunk{.chrom = "c",
+                      .tid = 0,
+                      .start = bin * 7,
+                      .end = static_cast<std::uint32_t>(bin * (7 + counts.size()) - rng() % bin),
+                      .chrom_len = 1u << 30};
+    for (double scale : {1.0, 0.0, -0.5, 1.0 / 3.0, nan, inf}) {
+      for (bool skip : {false, true}) {
+        const TextMode mode{.fixed_step = false, .skip_non_covered_regions = skip};
+        EXPECT_EQ(chunk_text(chunk, counts, bin, scale, mode),
+                  plain_merge(chunk, counts, bin, scale, skip))
+            << "round " << round << " scale " << scale << " skip " << skip;
+      }
+    }
+  }
 }
 
 }  // namespace
