@@ -99,6 +99,16 @@ class VelkinCommandLine(unittest.TestCase):
             self.assertEqual(err, b"", args)
             self.assertEqual(status, 0, args)
 
+    def test_help_to_a_closed_pipe_still_exits_with_status_0(self):
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            done = subprocess.run([VELKIN, "--help"], cwd=self.dir, stdout=writer,
+                                  stderr=subprocess.PIPE, timeout=60)
+        finally:
+            os.close(writer)
+        self.assertEqual(done.returncode, 0)
+
     def test_bad_command_lines(self):
         required = ["--bam", "in.bam", "--outFileName", "out.bw"]
         cases = [
