@@ -7,6 +7,7 @@
 #include "platform/cli/command.hpp"
 #include "platform/cli/similar.hpp"
 #include "platform/cli/styled_text.hpp"
+#include "platform/cli/value_reader.hpp"
 
 namespace {
 
@@ -310,6 +311,32 @@ TEST(CliParse, ErrorsFoundAfterParsingGetTheSameFrame) {
                 kHint);
   EXPECT_EQ(report.status, 2);
   EXPECT_FALSE(report.to_stdout);
+}
+
+TEST(CliValueReader, FillsFieldsAndStopsAtTheFirstMissingValue) {
+  const cli::Matches matches = parsed(demo(), {"-i", "x", "-t", "a", "b"});
+  struct Record {
+    std::string input;
+    std::uint8_t count = 0;
+    std::optional<std::uint64_t> big;
+    std::optional<std::vector<std::string>> tags;
+    std::vector<std::string> files;
+    double ratio = 0;
+  } record;
+  cli::ValueReader read(matches);
+  read.required(record.input, "input");
+  read.required(record.count, "count");
+  read.optional(record.big, "big");
+  read.optional(record.tags, "tags");
+  EXPECT_FALSE(read.failure());
+  read.required(record.files, "files");
+  read.required(record.ratio, "ratio");
+  EXPECT_EQ(read.failure(), "the following required argument was not provided: files");
+  EXPECT_EQ(record.input, "x");
+  EXPECT_EQ(record.count, 7);
+  EXPECT_EQ(record.big, std::nullopt);
+  EXPECT_EQ(record.tags, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(record.ratio, 0.0);  // not read after the failure
 }
 
 TEST(CliSubcommands, ChosenSubcommandAndItsValues) {
