@@ -87,6 +87,25 @@ class Chunks(VelkinCase):
         self.assertEqual(self.track(bam, *args, "-e", 5000),
                          bedgraph(("chr1", 4_998_500, 5_000_000, 1), ("chr1", 5_000_000, 5_000_300, 1)))
 
+    def test_window_borders_with_reads_that_cover_one_base(self):
+        # Pair reads without reference bases: each covers one base, so whether a chunk sees it
+        # depends only on that base lying inside [start - 1000, end + 1000).
+        def pair(start, flag, mate_start, tlen):
+            return Read(start, "5S", flag=flag, mate_chrom="chr1", mate_start=mate_start, tlen=tlen)
+
+        reads = [pair(4_998_999, PAIR_FORWARD, 5_000_400, 1500),  # 1,001 before chunk 2: unseen
+                 pair(4_999_000, PAIR_FORWARD, 5_000_400, 1500),  # 1,000 before: seen
+                 pair(5_001_000, PAIR_REVERSE, 4_999_700, -1301),  # 1,000 after chunk 1: unseen
+                 pair(5_000_999, PAIR_REVERSE, 4_999_800, -1200)]  # 999 after: seen
+        text = self.count(reads, "-e", 100, "--binSize", 100, "--skipNonCoveredRegions",
+                          refs=[("chr1", 12_000_000)])
+        self.assertEqual(text, bedgraph(("chr1", 4_998_900, 4_999_000, 1),
+                                        ("chr1", 4_999_000, 4_999_800, 2),
+                                        ("chr1", 4_999_800, 5_000_000, 3),
+                                        ("chr1", 5_000_000, 5_000_500, 3),
+                                        ("chr1", 5_000_500, 5_001_000, 2),
+                                        ("chr1", 5_001_000, 5_001_100, 1)))
+
     def test_references_of_length_zero_and_header_without_references(self):
         bam = self.bam([Read(10)], refs=[("chr0", 0), ("chr1", 100)])
         status, stderr = run_velkin("-b", bam, "-o", self.out, "--outFileFormat", "bedgraph", "-v")
