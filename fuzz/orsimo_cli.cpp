@@ -1,0 +1,31 @@
+// orsimo's command line from any argument vector, then the run parameters it leads to: a Cli or a
+// report, parameters or an error value, never an exit or a crash.
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+
+#include "cli.hpp"
+#include "fuzz_support.hpp"
+#include "params.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto args = fuzz::argument_vector("orsimo", fuzz::as_text(data, size));
+  auto parsed = orsimo::try_parse_cli(args);
+  if (!parsed) {
+    const auto& report = parsed.error();
+    if (report.text().empty()) fuzz::violated("empty report");
+    if (report.status != 0 && report.status != 2) fuzz::violated("report status not 0 or 2");
+    if (report.status == 2 && report.to_stdout) fuzz::violated("error report on standard output");
+    return 0;
+  }
+  const auto& common = std::visit(
+      [](const auto& command) -> const orsimo::CommonArgs& { return command.common; }, *parsed);
+  if (common.score_file_name.empty() || common.regions_file_name.empty()) {
+    fuzz::violated("a required list came back empty");
+  }
+  auto params = orsimo::make_params(*parsed);
+  if (!params) return 0;
+  if (!orsimo::check_params(*params)) return 0;
+  if (orsimo::columns_per_sample(*params) < 0) fuzz::violated("negative column count");
+  return 0;
+}

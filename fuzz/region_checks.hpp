@@ -1,0 +1,59 @@
+// Checks on the regions a region file gave, and the consumers that take them next: the blacklist
+// filter and the zone layouts of both subcommands.
+#pragma once
+
+#include <optional>
+
+#include "bed_reader.hpp"
+#include "blacklist.hpp"
+#include "fuzz_support.hpp"
+#include "params.hpp"
+#include "region/zones.hpp"
+
+namespace fuzz {
+
+inline orsimo::Params layout_params(std::optional<orsimo::RefPoint> reference_point) {
+  orsimo::Params params;
+  params.upstream = 500;
+  params.downstream = 1500;
+  params.bin_size = 10;
+  params.reference_point = reference_point;
+  if (!reference_point) {  // scale-regions: a scaled body between unscaled ends
+    params.body = 1000;
+    params.unscaled_5_prime = 20;
+    params.unscaled_3_prime = 30;
+  }
+  return params;
+}
+
+inline void check_regions(const orsimo::RegionList& list) {
+  for (const orsimo::Region& region : list.regions) {
+    if (region.blocks.empty()) violated("a region without blocks");
+    if (region.group >= list.groups.size()) violated("a group index past the labels");
+    if (region.strand != '+' && region.strand != '-' && region.strand != '.') {
+      violated("a strand other than '+', '-' or '.'");
+    }
+  }
+  static const orsimo::Params params[] = {
+      layout_params(orsimo::RefPoint::Tss), layout_params(orsimo::RefPoint::Tes),
+      layout_params(orsimo::RefPoint::Center), layout_params(std::nullopt), [] {
+        orsimo::Params p = layout_params(orsimo::RefPoint::Center);
+        p.nan_after_end = true;
+        return p;
+      }()};
+  for (const orsimo::Region& region : list.regions) {
+    for (const orsimo::Params& p : params) {
+      const auto layout = orsimo::build_zone_layout(region, p);
+      if (!layout) continue;
+      const std::size_t expected_zones = p.reference_point ? 2 : 5;
+      if (layout->zones.size() != expected_zones) violated("zone count");
+    }
+  }
+  orsimo::Blacklist blacklist;
+  blacklist["chr1"] = {{100, 200}, {1000, 5000}};
+  blacklist["2"] = {{0, 1}};
+  const auto kept = orsimo::filter_blacklisted(list.regions, blacklist);
+  if (kept.size() > list.regions.size()) violated("the filter added regions");
+}
+
+}  // namespace fuzz
