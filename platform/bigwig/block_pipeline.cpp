@@ -58,7 +58,7 @@ BlockPipeline::BlockPipeline(TaskRuntime& runtime, std::size_t bound, bool compr
 BlockPipeline::~BlockPipeline() {
   for (std::size_t i = 0; i < in_work_; ++i) {
     BlockJob& job = jobs_[(next_ + bound_ - in_work_ + i) % bound_];
-    job.ready.wait(false, std::memory_order_acquire);
+    job.ready.wait(0, std::memory_order_acquire);
   }
 }
 
@@ -80,7 +80,7 @@ Result<BlockJob*> BlockPipeline::next_job() {
 }
 
 void BlockPipeline::submit(BlockJob& job) {
-  job.ready.store(false, std::memory_order_relaxed);
+  job.ready.store(0, std::memory_order_relaxed);
   next_ = (next_ + 1) % bound_;
   ++in_work_;
   if (runtime_.workers() == 0) {
@@ -106,13 +106,13 @@ void BlockPipeline::work(BlockJob& job) {
   } else {
     job.packed.assign(job.raw.begin(), job.raw.end());
   }
-  job.ready.store(true, std::memory_order_release);
+  job.ready.store(1, std::memory_order_release);
   job.ready.notify_one();
 }
 
 Result<> BlockPipeline::retire_oldest() {
   BlockJob& job = jobs_[(next_ + bound_ - in_work_) % bound_];
-  job.ready.wait(false, std::memory_order_acquire);
+  job.ready.wait(0, std::memory_order_acquire);
   --in_work_;
   return retire_(job);
 }

@@ -22,6 +22,13 @@ constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSpillBuffer = std::size_t{1} << 16;
 constexpr std::uint16_t kVersion = 4;
 
+// A zoom candidate whose compressed blocks already outweigh all the data before them will not
+// come down to the half that keeping it needs: it is abandoned, which saves compressing records
+// that would be thrown away (at 160 bases they can take four times the data's bytes). The check
+// starts once the data are large enough for the ratio to mean something, and compares a zoom
+// block only with the data blocks submitted before it, so the outcome depends on the input alone.
+constexpr std::uint64_t kAbandonAfterDataBytes = std::uint64_t{1} << 20;
+
 WriteResult<> io(Result<> result) {
   if (result) return {};
   return fail_write(WriteError::io(result.error()));
@@ -61,6 +68,7 @@ struct ZoomLevelState {
   explicit ZoomLevelState(std::uint32_t reduction) : builder(reduction) {}
 
   ZoomBuilder builder;
+  bool abandoned = false;
   UniqueFd spill_fd;
   std::unique_ptr<OutputStream> spill;  // the level's compressed blocks until it is chosen
   std::vector<ZoomRecord> pending;      // records of the block being filled
@@ -181,6 +189,7 @@ class FileBuilder {
     prev_end_ = item.end;
     summary_.add(item.end - item.start, item.value);
     for (std::size_t k = 0; k < levels_.size(); ++k) {
+      if (levels_[k].abandoned) continue;
       auto emit = [&](const ZoomRecord& r) { levels_[k].pending.push_back(r); };
       levels_[k].builder.add(chrom.id, chrom.length, item.start, item.end, item.value, emit);
       // A long item can close many records at once.
@@ -197,8 +206,9 @@ class FileBuilder {
   WriteResult<> end_chrom() {
     if (auto r = flush_section(); !r) return r;
     for (std::size_t k = 0; k < levels_.size(); ++k) {
+      if (levels_[k].abandoned) continue;
       levels_[k].builder.finish([&](const ZoomRecord& r) { levels_[k].pending.push_back(r); });
-      while (!levels_[k].pending.empty()) {
+      while (!levels_[k].abandoned && !levels_[k].pending.empty()) {
         if (auto r = flush_zoom_block(k); !r) return r;
       }
     }
@@ -221,6 +231,8 @@ class FileBuilder {
     ZoomLevelState& level = levels_[k];
     auto job = pipeline_.next_job();
     if (!job) return io(fail(std::move(job.error())));
+    // Retiring older blocks may just have abandoned this level.
+    if (level.abandoned) return {};
     (*job)->kind = BlockJob::Kind::zoom;
     (*job)->level = k;
     (*job)->chrom_id = chroms_.back().id;
@@ -246,17 +258,31 @@ class FileBuilder {
       return out_.write(job.packed);
     }
     ZoomLevelState& level = levels_[job.level];
+    if (level.abandoned) return {};
     level.leaves.push_back({job.chrom_id, job.records.front().start, job.chrom_id,
                             job.records.back().end, level.spill->position(), job.packed.size()});
     level.bytes += job.packed.size();
     level.max_inflated = std::max(level.max_inflated, job.raw.size());
+    if (data_bytes_ >= kAbandonAfterDataBytes && level.bytes > data_bytes_) {
+      abandon(level);
+      return {};
+    }
     return level.spill->write(job.packed);
+  }
+
+  void abandon(ZoomLevelState& level) {
+    level.abandoned = true;
+    level.pending = {};
+    level.leaves = {};
+    level.spill.reset();
+    level.spill_fd.reset();
   }
 
   WriteResult<> finish() {
     if (auto r = end_chrom(); !r) return r;
     if (auto r = io(pipeline_.drain()); !r) return r;
     for (ZoomLevelState& level : levels_) {
+      if (level.abandoned) continue;
       if (auto r = io(level.spill->flush()); !r) return r;
     }
     std::vector<std::uint8_t> bytes;
@@ -286,7 +312,7 @@ class FileBuilder {
     std::size_t last_blocks = std::numeric_limits<std::size_t>::max();
     for (std::size_t k = 0; k < levels_.size() && kept.size() < settings_.max_zooms; ++k) {
       const ZoomLevelState& level = levels_[k];
-      if (level.leaves.empty() || level.bytes > data_bytes_ / 2) continue;
+      if (level.abandoned || level.leaves.empty() || level.bytes > data_bytes_ / 2) continue;
       if (level.leaves.size() >= last_blocks) continue;
       kept.push_back(k);
       last_blocks = level.leaves.size();

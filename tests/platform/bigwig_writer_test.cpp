@@ -186,14 +186,20 @@ TEST(BigWigWriter, TwoLevelIndexAndLongItems) {
 }
 
 TEST(BigWigWriter, BytesDoNotDependOnScheduling) {
+  // Long items with varied values: the finest zoom candidates outweigh the data and are
+  // abandoned on the way, which must not depend on how many blocks are in work either.
   std::mt19937 rng(5);
-  const std::vector<std::pair<std::string, std::uint32_t>> chroms{{"a", 5'000'000},
-                                                                  {"b", 5'000'000}};
-  ChromSizes sizes{{"a", 5'000'000}, {"b", 5'000'000}};
-  const std::string text = bedgraph_text(random_items(rng, chroms, 30'000));
+  std::string text;
+  for (const char* chrom : {"a", "b"}) {
+    for (std::uint32_t i = 0; i < 150'000; ++i) {
+      text += fmt::format("{}\t{}\t{}\t{}\n", chrom, i * 1000, i * 1000 + 1000,
+                          (rng() % 100000) / 16.0);
+    }
+  }
+  const ChromSizes sizes{{"a", 150'000'000}, {"b", 150'000'000}};
   TempDir dir;
   std::string first;
-  for (std::size_t bound : {100, 1, 3, 100}) {
+  for (std::size_t bound : {100, 1, 7, 100}) {
     WriterSettings settings;
     settings.queue_bound = bound;
     const std::string path = dir.file(fmt::format("out{}.bw", bound));
@@ -202,6 +208,10 @@ TEST(BigWigWriter, BytesDoNotDependOnScheduling) {
     if (first.empty()) first = bytes;
     EXPECT_TRUE(bytes == first) << "queue bound " << bound;
   }
+  auto reader = Reader::open(dir.file("out1.bw"));
+  ASSERT_TRUE(reader);
+  ASSERT_FALSE(reader->zoom_levels().empty());
+  EXPECT_GT(reader->zoom_levels()[0].reduction, 640u);
 }
 
 TEST(BigWigWriter, SmallFileLayout) {
