@@ -510,12 +510,13 @@ class BadInput(VelkinCase):
                           "    No such file or directory (os error 2)\n")
 
     def test_truncated_index(self):
-        bam = self.bam([Read(10)])
+        # The header reader only opens the index; the BAI statistics read it first and report.
         for size in [2, 40]:
+            bam = self.bam([Read(10)])
             with open(bam + ".bai", "r+b") as f:
                 f.truncate(size)
-            self.run_bad(bam, f"Error: opening BAM {bam}\n\nCaused by:\n"
-                              f"    invalid or truncated index file {bam}.bai\n")
+            self.run_bad(bam, f"Error: reading BAI {bam}.bai\n\nCaused by:\n"
+                              "    failed to fill whole buffer\n")
 
     def test_not_a_bam_file(self):
         bam = self.bam([Read(10)])
@@ -578,12 +579,11 @@ class BadInput(VelkinCase):
         bam = self.patched_bam(cigar_op=9)
         self.assertEqual(self.track(bam, "--skipNonCoveredRegions", "--minMappingQuality", 61), "")
 
-    def test_csi_index_counts_without_normalisation(self):
+    def test_csi_index_opens_but_the_mapped_total_needs_a_bai(self):
         bam = self.bam([Read(10)], refs=[("chr1", 100)], index="csi")
-        self.assertEqual(self.track(bam, "--binSize", 10),
-                         bedgraph(("chr1", 0, 10, 0), ("chr1", 10, 60, 1), ("chr1", 60, 100, 0)))
-        self.run_bad(bam, f"Error: BAM index not found: {bam}.bai. Run `samtools index`.\n",
-                     "--normalizeUsing", "CPM")
+        for normalisation in ["None", "CPM"]:
+            self.run_bad(bam, f"Error: BAM index not found: {bam}.bai. Run `samtools index`.\n",
+                         "--normalizeUsing", normalisation)
 
 
 ATAQV_PACKAGE = "ataqv"

@@ -111,13 +111,15 @@ ReferenceSpan reference_span(const bam1_t& record) {
   return span;
 }
 
-platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path) {
+platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, IndexUse use) {
   auto index_path = find_index(bam_path);
   if (!index_path) return std::unexpected(std::move(index_path.error()));
   IndexedBam bam;
-  bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
-                                 HTS_IDX_SILENT_FAIL));
-  if (!bam.index_) {
+  if (use == IndexUse::Queries) {
+    bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(),
+                                   index_path->format, HTS_IDX_SILENT_FAIL));
+  }
+  if (use == IndexUse::Queries && !bam.index_) {
     return platform::fail("invalid or truncated index file {}",
                           platform::lossy_utf8(index_path->path));
   }

@@ -52,7 +52,11 @@ ReferenceSpan reference_span(const bam1_t& record);
 class IndexedBam {
  public:
   // Opens the index, then the BAM file. Failures carry no context: the caller names the file.
-  static platform::Result<IndexedBam> open(const std::string& bam_path);
+  // With IndexUse::HeaderOnly the index file is only opened, not loaded: a reader that serves
+  // the header alone must not fail on an index that the BAI statistics report in their own words.
+  enum class IndexUse { Queries, HeaderOnly };
+  static platform::Result<IndexedBam> open(const std::string& bam_path,
+                                           IndexUse use = IndexUse::Queries);
 
   // Reads the header (SAM text and reference list); needed before any query.
   platform::Result<> read_header();

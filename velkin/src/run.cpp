@@ -1,6 +1,5 @@
 #include "run.hpp"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -26,23 +25,6 @@ constexpr std::uint64_t kMaxThreads = 65'535;
 void progress(std::string_view line) {
   // Progress is informative: a closed standard error must not fail the run.
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-bool is_no_normalisation(const std::string& method) {
-  return method.empty() || method == "None";
-}
-
-// The mapped-read counts come from the BAI file alone. Without normalisation they are not used,
-// so a BAM indexed only by CSI is still counted (its total shows as 0).
-platform::Result<std::vector<std::uint64_t>> mapped_counts_for(const Cli& cli,
-                                                               const ChromList& chroms) {
-  struct stat status;
-  const std::string bai = cli.bam + ".bai";
-  if (is_no_normalisation(cli.normalize_using) && ::stat(bai.c_str(), &status) != 0 &&
-      ::stat((cli.bam + ".csi").c_str(), &status) == 0) {
-    return std::vector<std::uint64_t>(chroms.size(), 0);
-  }
-  return read_mapped_counts(cli.bam, chroms);
 }
 
 // --numberOfProcessors, or every usable processor for 0, at most kMaxThreads. Threads beyond the
@@ -89,13 +71,13 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
 
   silence_htslib_log();
-  auto bam = platform::with_context(IndexedBam::open(cli.bam),
+  auto bam = platform::with_context(IndexedBam::open(cli.bam, IndexedBam::IndexUse::HeaderOnly),
                                     fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
   if (!bam) return std::unexpected(std::move(bam.error()));
   if (auto header = bam->read_header(); !header) return header;
   const ChromList chroms = chrom_list(bam->header());
 
-  auto mapped = mapped_counts_for(cli, chroms);
+  auto mapped = read_mapped_counts(cli.bam, chroms);
   if (!mapped) return std::unexpected(std::move(mapped.error()));
   const auto scale = compute_scale_factor(cli, chroms, *mapped);
   if (!scale) return std::unexpected(std::move(scale.error()));
