@@ -1,0 +1,73 @@
+#include <charconv>
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/bigwig/bedgraph_line.hpp"
+
+namespace {
+
+using platform::bigwig::BedGraphLine;
+using platform::bigwig::LineKind;
+using platform::bigwig::parse_bedgraph_line;
+
+float value_of(const std::string& text) {
+  BedGraphLine line;
+  const std::string full = "c\t0\t1\t" + text;
+  const auto kind = parse_bedgraph_line(full, line);
+  EXPECT_TRUE(kind && *kind == LineKind::item) << text;
+  return line.value;
+}
+
+// The value is the float nearest to the decimal text, whatever path the parser takes.
+TEST(BedGraphLine, ValuesAreTheNearestFloat) {
+  std::mt19937 rng(9);
+  for (int i = 0; i < 200'000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 12);
+    std::string text = (rng() % 4 == 0) ? "-" : "";
+    const int point = static_cast<int>(rng() % (digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    if (rng() % 8 == 0) {
+      std::string digits_only;
+      for (char c : text) {
+        if (c >= '0' && c <= '9') digits_only += c;
+      }
+      text = (text[0] == '-' ? "-0.000" : "0.000") + digits_only;
+    }
+    std::string unsigned_text = text[0] == '-' ? text.substr(1) : text;
+    float want;
+    std::from_chars(unsigned_text.data(), unsigned_text.data() + unsigned_text.size(), want);
+    if (text[0] == '-') want = -want;
+    const float got = value_of(text);
+    ASSERT_EQ(std::memcmp(&want, &got, 4), 0) << text;
+  }
+}
+
+TEST(BedGraphLine, NumberForms) {
+  EXPECT_EQ(value_of("5."), 5.0f);
+  EXPECT_EQ(value_of(".5"), 0.5f);
+  EXPECT_EQ(value_of("+2.25"), 2.25f);
+  EXPECT_TRUE(std::signbit(value_of("-0")));
+  EXPECT_EQ(value_of("1e3"), 1000.0f);
+  EXPECT_EQ(value_of("1E-2"), 0.01f);
+  EXPECT_EQ(value_of("0.0371"), 371.0f / 10000.0f);
+  EXPECT_EQ(value_of("Infinity"), std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(value_of("NaN")));
+  EXPECT_EQ(value_of("1e-50"), 0.0f);
+}
+
+TEST(BedGraphLine, BadNumbers) {
+  BedGraphLine line;
+  for (const char* bad : {".", "-", "1.2.3", "1e", "0x10", "nan(1)", "1,5", "--1"}) {
+    const auto kind = parse_bedgraph_line(fmt::format("c\t0\t1\t{}", bad), line);
+    ASSERT_FALSE(kind) << bad;
+    EXPECT_EQ(kind.error(), "invalid value (invalid float literal)") << bad;
+  }
+}
+
+}  // namespace
