@@ -2,7 +2,8 @@
 //   bigwig_bench write SIZES BEDGRAPH OUT.bw   converts a bedGraph file; prints the seconds
 //   bigwig_bench read BW REGIONS               reads the values of every region (chrom start end
 //                                              lines) one query at a time; prints the seconds of
-//                                              the query loop and a checksum of the values
+//                                              the query loop, a checksum of the values (from an
+//                                              untimed second pass) and the failed queries
 #include <fcntl.h>
 #include <chrono>
 #include <cmath>
@@ -57,20 +58,23 @@ int read_mode(const char* path, const char* regions_path) {
   auto reader = bw::Reader::open(path);
   if (!reader) return std::fprintf(stderr, "%s\n", reader.error().message().c_str()), 1;
   std::vector<float> values;
-  double checksum = 0.0;
   std::size_t failed = 0;
+  // The timed loop only queries; the checksum is a second, untimed pass.
   const auto start = std::chrono::steady_clock::now();
   for (const Region& region : regions) {
     values.resize(region.end - region.start);
-    if (!reader->values(region.chrom, region.start, region.end, values)) {
-      ++failed;
-      continue;
-    }
+    if (!reader->values(region.chrom, region.start, region.end, values)) ++failed;
+  }
+  const double elapsed = seconds_since(start);
+  double checksum = 0.0;
+  for (const Region& region : regions) {
+    values.resize(region.end - region.start);
+    if (!reader->values(region.chrom, region.start, region.end, values)) continue;
     for (float v : values) {
       if (!std::isnan(v)) checksum += v;
     }
   }
-  std::printf("%.3f %.6f %zu\n", seconds_since(start), checksum, failed);
+  std::printf("%.3f %.6f %zu\n", elapsed, checksum, failed);
   return 0;
 }
 

@@ -105,12 +105,15 @@ def pybigwig_read(path, regions):
             n, s, e = line.split()
             rows.append((n, int(s), int(e)))
     bw = pyBigWig.open(path)
+    # The timed loop only queries; the checksum is a second, untimed pass.
     start = time.perf_counter()
+    for n, s, e in rows:
+        bw.values(n, s, e, numpy=True)
+    elapsed = time.perf_counter() - start
     checksum = 0.0
     for n, s, e in rows:
-        v = bw.values(n, s, e, numpy=True)
-        checksum += float(numpy.nansum(v.astype(numpy.float64)))
-    return time.perf_counter() - start, checksum
+        checksum += float(numpy.nansum(bw.values(n, s, e, numpy=True).astype(numpy.float64)))
+    return elapsed, checksum
 
 
 def ours(build, *args):
