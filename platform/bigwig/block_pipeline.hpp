@@ -32,7 +32,7 @@ struct BlockJob {
   std::vector<ZoomRecord> records;
   std::vector<std::uint8_t> raw;     // the encoded, inflated block
   std::vector<std::uint8_t> packed;  // what goes to the file
-  std::atomic<int> ready{0};  // int: the futex-sized type that wait/notify handle directly
+  std::atomic<int> ready{0};         // int: the futex-sized type that wait/notify handle directly
 };
 
 class BlockPipeline {
