@@ -1,0 +1,588 @@
+"""Both programs given damaged, wrong or unwritable files: each run ends in one "Error: ..." report
+with status 1 (or, for unreadable score data, NaN values in a run that succeeds), never in a signal,
+a hang or a success; no temporary file is left behind and no output claims a success. Then the
+same bytes at every thread count, and output permissions from the file-creation mask."""
+
+import gzip
+import json
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+import pyBigWig
+
+from test_orsimo_run import fetch_real_gtf
+from test_velkin_count import real_bam
+
+VELKIN = os.environ["VELKIN"]
+ORSIMO = os.environ["ORSIMO"]
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLE_SAM = os.path.join(REPO, "examples", "example.sam")
+TIMEOUT = 300
+IS_ROOT = os.geteuid() == 0
+BIGWIG_MAGIC = struct.pack("<I", 0x888FFC26)
+
+
+def bgzf_blocks(data):
+    """(offset, size) of every BGZF block of a BAM file's bytes."""
+    blocks, offset = [], 0
+    while offset < len(data):
+        size = struct.unpack_from("<H", data, offset + 16)[0] + 1
+        blocks.append((offset, size))
+        offset += size
+    return blocks
+
+
+def bigwig_sections(data):
+    """Offsets of the chromosome tree, the data and the data index of a bigWig file."""
+    _, _, _, chrom_tree, data_offset, index_offset = struct.unpack_from("<IHHQQQ", data, 0)
+    return chrom_tree, data_offset, index_offset
+
+
+class Case(unittest.TestCase):
+    """A private working directory with a private TMPDIR for the programs."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="damaged-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.tmp = self.path("tmp")
+        os.mkdir(self.tmp)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, content):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def run_program(self, program, *args, umask=None, tmpdir=None):
+        """Runs a program with a private TMPDIR; returns (status, standard error as text)."""
+        env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
+        preexec = (lambda: os.umask(umask)) if umask is not None else None
+        done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
+                              timeout=TIMEOUT, preexec_fn=preexec)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def assert_one_error(self, result, expected=None, last_line=None):
+        """Status 1 and one error report ending standard error; `expected` is its whole text."""
+        status, stderr = result
+        self.assertEqual(status, 1, f"status {status}, standard error:\n{stderr}")
+        lines = stderr.splitlines()
+        self.assertEqual(sum(line.startswith("Error: ") for line in lines), 1, stderr)
+        report = stderr[stderr.index("Error: "):]
+        self.assertTrue(report.endswith("\n"), stderr)
+        self.assertNotIn("panicked", stderr)
+        if expected is not None:
+            self.assertEqual(report, expected)
+        if last_line is not None:
+            self.assertEqual(lines[-1], last_line, stderr)
+        self.assert_no_temporary_file()
+        return report
+
+    def assert_no_temporary_file(self):
+        self.assertEqual(os.listdir(self.tmp), [], "a temporary file was left behind")
+
+    def assert_not_a_track(self, path):
+        """An output left by a failed run must not read as a bigWig file: its header, written
+        last, must not be there."""
+        if not os.path.exists(path):
+            return
+        self.assertNotEqual(self.read(path)[:4], BIGWIG_MAGIC,
+                            f"{path} looks like a bigWig file after a failed run")
+
+
+class VelkinDamagedInputs(Case):
+    def setUp(self):
+        super().setUp()
+        self.bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.bam_bytes = self.read(self.bam)
+        self.bai_bytes = self.read(self.bam + ".bai")
+        self.blocks = bgzf_blocks(self.bam_bytes)
+        self.assertGreaterEqual(len(self.blocks), 4, "the example BAM needs several data blocks")
+
+    def damaged_bam(self, name, data, bai=None):
+        path = self.write(name + ".bam", data)
+        self.write(name + ".bam.bai", self.bai_bytes if bai is None else bai)
+        return path
+
+    def velkin(self, bam, out, *args, **kwargs):
+        return self.run_program(VELKIN, "-b", bam, "-o", out, *args, **kwargs)
+
+    def assert_fails_before_output(self, bam, expected=None, *args):
+        """Both output formats: one error report, and no output file at all."""
+        for form in ("bedgraph", "bigwig"):
+            with self.subTest(form=form):
+                out = self.path(f"out.{form}")
+                report = self.assert_one_error(
+                    self.velkin(bam, out, "--outFileFormat", form, "-p", 4, *args), expected)
+                self.assertFalse(os.path.exists(out), "output file of a run that failed early")
+        return report
+
+    def test_bam_truncated_inside_a_block(self):
+        offset, size = self.blocks[2]
+        bam = self.damaged_bam("cut_in_block", self.bam_bytes[:offset + size // 2])
+        self.assert_fails_before_output(bam)
+
+    def test_bam_truncated_between_blocks(self):
+        offset, _ = self.blocks[2]
+        bam = self.damaged_bam("cut_between_blocks", self.bam_bytes[:offset])
+        self.assert_fails_before_output(bam)
+
+    def test_bgzf_block_with_a_bad_checksum(self):
+        offset, size = self.blocks[2]
+        data = bytearray(self.bam_bytes)
+        crc = offset + size - 8
+        data[crc:crc + 4] = struct.pack("<I", zlib.crc32(b"not the data") & 0xFFFFFFFF)
+        bam = self.damaged_bam("bad_crc", bytes(data))
+        report = self.assert_fails_before_output(bam)
+        self.assertIn("checksum", report)
+
+    def test_bai_cut_short(self):
+        for length in (2, 12, len(self.bai_bytes) // 2):
+            with self.subTest(length=length):
+                bam = self.damaged_bam(f"short_bai_{length}", self.bam_bytes,
+                                       self.bai_bytes[:length])
+                self.assert_fails_before_output(
+                    bam, f"Error: reading BAI {bam}.bai\n\nCaused by:\n"
+                    "    failed to fill whole buffer\n")
+
+    def test_bai_with_a_bad_magic(self):
+        bam = self.damaged_bam("bad_magic", self.bam_bytes, b"BAJ\1" + self.bai_bytes[4:])
+        self.assert_fails_before_output(
+            bam, f"Error: reading BAI {bam}.bai\n\nCaused by:\n    invalid BAI header\n")
+
+    def test_index_of_the_same_reads_compressed_otherwise(self):
+        # The same records at another compression level: every offset of the index is wrong.
+        other = self.path("other_level.bam")
+        subprocess.run(["samtools", "sort", "-l", "1", "-o", other, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        self.write("other_level.bam.bai", self.bai_bytes)
+        self.assert_fails_before_output(other)
+
+    @unittest.expectedFailure
+    def test_index_of_a_bam_with_other_references(self):
+        # The index of a BAM with one reference, beside a BAM with two: its queries find nothing
+        # for the first reference and fail for the second, and the run reports a track of zeros
+        # as a success. An index whose reference count differs from the header's cannot belong to
+        # this BAM file.
+        empty = self.path("one_ref.sam")
+        with open(empty, "w") as f:
+            f.write("@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:c\tLN:10\n")
+        subprocess.run(["samtools", "sort", "-o", self.path("one_ref.bam"), empty], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", self.path("one_ref.bam")], check=True,
+                       capture_output=True)
+        bam = self.damaged_bam("foreign_index", self.bam_bytes,
+                               self.read(self.path("one_ref.bam.bai")))
+        self.assert_fails_before_output(bam)
+
+    def test_directories_given_for_files(self):
+        directory = self.path("a_dir")
+        os.mkdir(directory)
+        bam_dir = self.path("dir.bam")
+        os.mkdir(bam_dir)
+        self.write("dir.bam.bai", self.bai_bytes)
+        self.assert_fails_before_output(
+            bam_dir,
+            f"Error: opening BAM {bam_dir}\n\nCaused by:\n    Is a directory (os error 21)\n")
+
+        bai_dir_bam = self.write("bai_dir.bam", self.bam_bytes)
+        os.mkdir(bai_dir_bam + ".bai")
+        self.assert_fails_before_output(
+            bai_dir_bam,
+            f"Error: reading BAI {bai_dir_bam}.bai\n\nCaused by:\n"
+            "    Is a directory (os error 21)\n")
+
+        self.assert_fails_before_output(self.bam, "Error: Is a directory (os error 21)\n",
+                                        "--blackListFileName", directory)
+
+        self.assert_one_error(self.velkin(self.bam, directory, "--outFileFormat", "bedgraph"),
+                              f"Error: creating {directory}\n\nCaused by:\n"
+                              "    Is a directory (os error 21)\n")
+        report = self.assert_one_error(self.velkin(self.bam, directory))
+        self.assertTrue(report.endswith(
+            'Os { code: 21, kind: IsADirectory, message: "Is a directory" }\n'), report)
+        self.assertEqual(os.listdir(directory), [])
+
+    def test_blacklist_that_is_not_text(self):
+        blacklist = self.write("binary.bed", b"chr1\t1\t2\n\x89PNG\r\n\x1a\n\xff\xfe\x00\n")
+        self.assert_fails_before_output(self.bam, "Error: stream did not contain valid UTF-8\n",
+                                        "-L", blacklist)
+
+    def test_output_in_a_missing_directory(self):
+        out = self.path("missing/out.bedgraph")
+        self.assert_one_error(self.velkin(self.bam, out, "--outFileFormat", "bedgraph"),
+                              f"Error: creating {out}\n\nCaused by:\n"
+                              "    No such file or directory (os error 2)\n")
+        report = self.assert_one_error(self.velkin(self.bam, self.path("missing/out.bw")))
+        self.assertTrue(report.endswith(
+            'Os { code: 2, kind: NotFound, message: "No such file or directory" }\n'), report)
+        self.assertFalse(os.path.exists(self.path("missing")))
+
+    def test_output_on_a_full_device(self):
+        self.assert_one_error(self.velkin(self.bam, "/dev/full", "--outFileFormat", "bedgraph"),
+                              "Error: No space left on device (os error 28)\n")
+        # bigWig output goes through a temporary file, which must be gone after the failure.
+        report = self.assert_one_error(self.velkin(self.bam, "/dev/full", "-p", 4))
+        self.assertIn("StorageFull", report)
+
+    def test_empty_track_is_not_a_bigwig(self):
+        out = self.path("empty.bw")
+        report = self.assert_one_error(self.velkin(self.bam, out, "--skipNonCoveredRegions",
+                                                   "--minMappingQuality", 255))
+        self.assertIn('InvalidInput("Input bedGraph is empty.")', report)
+        self.assert_not_a_track(out)
+
+    def test_temporary_directory_missing(self):
+        out = self.path("out.bw")
+        self.assert_one_error(self.velkin(self.bam, out, tmpdir=self.path("no_such_tmp")),
+                              "Error: No such file or directory (os error 2)\n")
+        self.assertEqual(self.read(out), b"", "the bigWig output stays created and empty")
+
+    @unittest.skipIf(IS_ROOT, "permissions do not stop root")
+    def test_output_without_write_permission(self):
+        locked = self.path("locked")
+        os.mkdir(locked, 0o500)
+        self.addCleanup(os.chmod, locked, 0o700)
+        out = os.path.join(locked, "out.bedgraph")
+        self.assert_one_error(self.velkin(self.bam, out, "--outFileFormat", "bedgraph"),
+                              f"Error: creating {out}\n\nCaused by:\n"
+                              "    Permission denied (os error 13)\n")
+        self.assert_one_error(self.velkin(self.bam, os.path.join(locked, "out.bw")))
+        self.assertEqual(os.listdir(locked), [])
+
+
+def write_bigwig(path, chroms, entries):
+    bw = pyBigWig.open(path, "w")
+    bw.addHeader(chroms, maxZooms=0)
+    for name, start, values in entries:
+        bw.addEntries(name, start, values=values, span=1, step=1)
+    bw.close()
+
+
+def read_matrix(path):
+    """The JSON header and the rows (fields as texts) of a gzipped matrix file."""
+    with gzip.open(path, "rt") as f:
+        lines = f.read().splitlines()
+    assert lines[0].startswith("@")
+    return json.loads(lines[0][1:]), [line.split("\t") for line in lines[1:]]
+
+
+class OrsimoDamagedInputs(Case):
+    def setUp(self):
+        super().setUp()
+        self.good = self.path("good.bw")
+        write_bigwig(self.good, [("chr1", 5000), ("chr2", 3000)],
+                     [("chr1", 0, [float(i % 7) + 0.5 for i in range(5000)])])
+        self.good_bytes = self.read(self.good)
+        self.bed = self.write("genes.bed",
+                              "chr1\t1000\t2000\tg1\t0\t+\nchr1\t3000\t3500\tg2\t0\t-\n")
+        self.out = self.path("matrix.gz")
+
+    def orsimo(self, *args, scores=None, regions=None, out=None, **kwargs):
+        return self.run_program(ORSIMO, "reference-point", "-S", *(scores or [self.good]),
+                                "-R", *(regions or [self.bed]), "-o", out or self.out,
+                                "-a", 100, "-b", 100, "-q", *args, **kwargs)
+
+    def assert_failed_early(self, result, expected=None):
+        report = self.assert_one_error(result, expected)
+        self.assertFalse(os.path.exists(self.out), "matrix file of a run that failed early")
+        return report
+
+    def damaged_bigwig(self, name, change):
+        data = bytearray(self.good_bytes)
+        change(data)
+        return self.write(name, bytes(data))
+
+    def sample_values(self, sample):
+        """The values of one sample's columns in every row of the matrix file."""
+        header, rows = read_matrix(self.out)
+        bounds = header["sample_boundaries"]
+        return [row[6 + bounds[sample]:6 + bounds[sample + 1]] for row in rows]
+
+    def assert_sample_is_nan(self, damaged):
+        status, stderr = self.orsimo(scores=[self.good, damaged], out=self.out)
+        self.assertEqual((status, stderr), (0, ""))
+        good_values = self.sample_values(0)
+        self.assertTrue(all(v != "nan" for row in good_values for v in row), good_values)
+        self.assertEqual({v for row in self.sample_values(1) for v in row}, {"nan"})
+        self.assert_no_temporary_file()
+
+    def test_corrupted_data_block_reads_as_missing_values(self):
+        _, data_offset, index_offset = bigwig_sections(self.good_bytes)
+        middle = (data_offset + 8 + index_offset) // 2
+
+        def flip(data):
+            data[middle] ^= 0x55
+        self.assert_sample_is_nan(self.damaged_bigwig("bad_block.bw", flip))
+
+    def test_corrupted_data_index_reads_as_missing_values(self):
+        _, _, index_offset = bigwig_sections(self.good_bytes)
+
+        def flip(data):
+            data[index_offset:index_offset + 4] = b"\0\0\0\0"
+        self.assert_sample_is_nan(self.damaged_bigwig("bad_index.bw", flip))
+
+    def test_data_cut_off_reads_as_missing_values(self):
+        _, data_offset, _ = bigwig_sections(self.good_bytes)
+        self.assert_sample_is_nan(self.write("cut.bw", self.good_bytes[:data_offset + 20]))
+
+    def test_unreadable_headers_end_the_run(self):
+        chrom_tree, _, _ = bigwig_sections(self.good_bytes)
+
+        def bad_magic(data):
+            data[0] ^= 0xFF
+
+        def bad_chrom_tree(data):
+            data[chrom_tree] ^= 0xFF
+        cases = [("bad_magic.bw", self.damaged_bigwig("bad_magic.bw", bad_magic), "NotABigWig"),
+                 ("bad_tree.bw", self.damaged_bigwig("bad_tree.bw", bad_chrom_tree),
+                  "InvalidChroms"),
+                 ("empty.bw", self.write("empty.bw", b""), None),
+                 ("header_only.bw", self.write("header_only.bw", self.good_bytes[:40]), None)]
+        for name, path, cause in cases:
+            with self.subTest(name):
+                status, stderr = self.orsimo(scores=[self.good, path])
+                self.assertTrue(stderr.startswith(f'Error when opening: "{path}"\nError: '),
+                                stderr)
+                report = self.assert_failed_early((status, stderr))
+                self.assertTrue(report.startswith(
+                    f"Error: Opening {path}\n\nCaused by:\n    0: opening bigwig {path}\n    1: "),
+                    report)
+                if cause is not None:
+                    self.assertTrue(report.endswith(f"    1: {cause}\n"), report)
+
+    def test_empty_and_binary_region_files(self):
+        empty_bed = self.write("empty.bed", b"")
+        empty_gtf = self.write("empty.gtf", b"# nothing\n")
+        binary = b"\x89PNG\r\n\x1a\n" + bytes(range(256))
+        binary_bed = self.write("binary.bed", binary)
+        binary_gtf = self.write("binary.gtf", binary)
+        for path in (empty_bed, empty_gtf):
+            with self.subTest(path):
+                self.assert_failed_early(self.orsimo(regions=[path]),
+                                         "Error: No regions parsed from input region file(s).\n")
+        for path in (binary_bed, binary_gtf):
+            with self.subTest(path):
+                self.assert_failed_early(
+                    self.orsimo(regions=[path]),
+                    f"Error: reading {path} line 1\n\nCaused by:\n"
+                    "    stream did not contain valid UTF-8\n")
+
+    def test_directories_given_for_files(self):
+        directory = self.path("a_dir")
+        os.mkdir(directory)
+        self.assert_failed_early(
+            self.orsimo(regions=[directory]),
+            f"Error: reading {directory} line 1\n\nCaused by:\n    Is a directory (os error 21)\n")
+        gtf_dir = self.path("a_dir.gtf")
+        os.mkdir(gtf_dir)
+        self.assert_failed_early(
+            self.orsimo(regions=[gtf_dir]),
+            f"Error: reading {gtf_dir} line 1\n\nCaused by:\n    Is a directory (os error 21)\n")
+        status, stderr = self.orsimo(scores=[directory])
+        self.assertTrue(stderr.startswith(f'Error when opening: "{directory}"\n'), stderr)
+        self.assert_failed_early(
+            (status, stderr), f"Error: Opening {directory}\n\nCaused by:\n"
+            f"    0: opening bigwig {directory}\n    1: Is a directory (os error 21)\n")
+        self.assert_failed_early(
+            self.orsimo("--blackListFileName", directory),
+            f"Error: Loading blacklist {directory}\n\nCaused by:\n    0: blacklist line 1\n"
+            "    1: Is a directory (os error 21)\n")
+        self.assert_one_error(self.orsimo(out=directory), "Error: Is a directory (os error 21)\n")
+        self.assertEqual(os.listdir(directory), [])
+
+    def test_later_outputs_failing(self):
+        directory = self.path("a_dir")
+        os.mkdir(directory)
+        sorted_regions = self.path("sorted.bed")
+        self.assert_one_error(
+            self.orsimo("--outFileNameMatrix", directory, "--outFileSortedRegions",
+                        sorted_regions),
+            "Error: Is a directory (os error 21)\n")
+        # The matrix file is complete at that point; the sorted regions are not written.
+        self.assertEqual(len(read_matrix(self.out)[1]), 2)
+        self.assertFalse(os.path.exists(sorted_regions))
+
+        os.remove(self.out)
+        values = self.path("values.tab")
+        self.assert_one_error(
+            self.orsimo("--outFileNameMatrix", values, "--outFileSortedRegions", "/dev/full"),
+            "Error: No space left on device (os error 28)\n")
+        self.assertEqual(len(read_matrix(self.out)[1]), 2)
+        self.assertTrue(os.path.exists(values))
+
+    def test_output_in_a_missing_directory_or_on_a_full_device(self):
+        out = self.path("missing/matrix.gz")
+        self.assert_one_error(self.orsimo(out=out),
+                              "Error: No such file or directory (os error 2)\n")
+        self.assertFalse(os.path.exists(self.path("missing")))
+        self.assert_one_error(self.orsimo(out="/dev/full"),
+                              "Error: No space left on device (os error 28)\n")
+
+    @unittest.skipIf(IS_ROOT, "permissions do not stop root")
+    def test_output_without_write_permission(self):
+        locked = self.path("locked")
+        os.mkdir(locked, 0o500)
+        self.addCleanup(os.chmod, locked, 0o700)
+        self.assert_one_error(self.orsimo(out=os.path.join(locked, "m.gz")),
+                              "Error: Permission denied (os error 13)\n")
+        self.assertEqual(os.listdir(locked), [])
+
+
+class SameBytesAtEveryThreadCount(Case):
+    THREADS = (1, 2, 8)
+
+    def outputs_at(self, threads, run):
+        """Runs `run(threads, directory)` in a fresh directory; returns {file name: bytes}."""
+        directory = self.path(f"p{threads}")
+        os.mkdir(directory)
+        status, stderr = run(threads, directory)
+        self.assertEqual(status, 0, stderr)
+        self.assert_no_temporary_file()
+        return {name: self.read(os.path.join(directory, name))
+                for name in sorted(os.listdir(directory))}
+
+    def assert_same_at_every_thread_count(self, run, normalise=lambda name, data: data):
+        first = None
+        for threads in self.THREADS:
+            outputs = {name: normalise(name, data)
+                       for name, data in self.outputs_at(threads, run).items()}
+            self.assertTrue(outputs and all(outputs.values()), "every output has content")
+            if first is None:
+                first = outputs
+            else:
+                self.assertEqual(sorted(outputs), sorted(first))
+                for name in first:
+                    self.assertEqual(outputs[name], first[name], f"{name} at -p {threads}")
+
+    def test_velkin_tracks(self):
+        bam = real_bam()
+        if bam is None:
+            self.skipTest("the ataqv package could not be fetched")
+        option_sets = [
+            ("bedgraph",),
+            ("bedgraph", "--binSize", 10, "--extendReads", 150, "--normalizeUsing", "CPM"),
+            ("bedgraph", "--binSize", 7, "--normalizeUsing", "RPGC", "--effectiveGenomeSize",
+             2700000000, "--centerReads", "--ignoreDuplicates", "--minMappingQuality", 10),
+            ("bedgraph", "--fixedStep", "--binSize", 1000, "--normalizeUsing", "BPM",
+             "--scaleFactor", 0.3, "--ignoreForNormalization", "chrM,chrX"),
+            ("bedgraph", "--region", "chrM:100:16000", "--binSize", 1, "--normalizeUsing", "RPKM"),
+            ("bigwig",),
+            ("bigwig", "--binSize", 20, "--normalizeUsing", "CPM", "--skipNonCoveredRegions"),
+        ]
+
+        def run(threads, directory):
+            for i, (form, *options) in enumerate(option_sets):
+                out = os.path.join(directory, f"track{i}.{form}")
+                status, stderr = self.run_program(VELKIN, "-b", bam, "-o", out, "-p", threads,
+                                                  "--outFileFormat", form, *options)
+                if status != 0:
+                    return status, f"{options}: {stderr}"
+            return 0, ""
+        self.assert_same_at_every_thread_count(run)
+
+    def test_orsimo_matrices(self):
+        gtf = fetch_real_gtf()
+        if gtf is None:
+            self.skipTest("the GTF package could not be downloaded")
+        length = 48129895
+        smooth = self.path("smooth.bw")
+        bw = pyBigWig.open(smooth, "w")
+        bw.addHeader([("chr21", length)], maxZooms=0)
+        bw.addEntries("chr21", 0, values=[((i * 2654435761) % 1000003) / 997.0
+                                          for i in range(length // 25)], span=25, step=25)
+        bw.close()
+        gaps = self.path("gaps.bw")
+        bw = pyBigWig.open(gaps, "w")
+        bw.addHeader([("chr21", length), ("chrM", 16571)], maxZooms=2)
+        starts = list(range(9000000, 48000000, 997))
+        bw.addEntries(["chr21"] * len(starts), starts, ends=[s + 300 + s % 400 for s in starts],
+                      values=[((s * 40503) % 65521) / 65521.0 - 0.25 for s in starts])
+        bw.close()
+        runs = [
+            ("reference-point", "--sortRegions", "descend", "--averageTypeBins", "median",
+             "--referencePoint", "center", "--nanAfterEnd"),
+            ("scale-regions", "--metagene", "-m", 2000, "--unscaled5prime", 100,
+             "--unscaled3prime", 50, "--averageTypeBins", "std", "--skipZeros",
+             "--sortRegions", "ascend", "--sortUsing", "max", "--minThreshold=-0.1"),
+            ("scale-regions", "--missingDataAsZero", "--binSize", 50, "--averageTypeBins", "sum",
+             "--scale", 0.7, "--sortRegions", "keep"),
+        ]
+
+        def run(threads, directory):
+            for i, (command, *options) in enumerate(runs):
+                files = {"o": f"m{i}.gz", "m": f"m{i}.tab", "s": f"m{i}.bed"}
+                files = {k: os.path.join(directory, v) for k, v in files.items()}
+                status, stderr = self.run_program(
+                    ORSIMO, command, "-S", smooth, gaps, "-R", gtf, "-o", files["o"],
+                    "--outFileNameMatrix", files["m"], "--outFileSortedRegions", files["s"],
+                    "-p", threads, "-q", *options)
+                if status != 0:
+                    return status, f"{command} {options}: {stderr}"
+            return 0, ""
+
+        def normalise(name, data):
+            # The header line records the thread count; everything else must match.
+            if not name.endswith(".gz"):
+                return data
+            text = gzip.decompress(data).decode()
+            header, rest = text.split("\n", 1)
+            fields = json.loads(header[1:])
+            self.assertIn("proc number", fields)
+            fields["proc number"] = None
+            return json.dumps(fields) + "\n" + rest
+        self.assert_same_at_every_thread_count(run, normalise)
+
+
+class OutputPermissions(Case):
+    """Outputs are created with 0666 less the file-creation mask."""
+
+    def setUp(self):
+        super().setUp()
+        self.bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+
+    def mode(self, path):
+        return os.stat(path).st_mode & 0o777
+
+    def test_modes_follow_the_mask(self):
+        for mask in (0o022, 0o077, 0o000):
+            with self.subTest(umask=oct(mask)):
+                directory = self.path(f"mask{mask:o}")
+                os.mkdir(directory)
+                out = {name: os.path.join(directory, name)
+                       for name in ("t.bedgraph", "t.bw", "m.gz", "m.tab", "m.bed")}
+                self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out["t.bedgraph"],
+                                                  "--outFileFormat", "bedgraph", umask=mask),
+                                 (0, ""))
+                self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out["t.bw"],
+                                                  umask=mask), (0, ""))
+                status, stderr = self.run_program(
+                    ORSIMO, "reference-point", "-S", out["t.bw"], "-R",
+                    os.path.join(REPO, "examples", "genes.bed"), "-o", out["m.gz"],
+                    "--outFileNameMatrix", out["m.tab"], "--outFileSortedRegions", out["m.bed"],
+                    "-q", umask=mask)
+                self.assertEqual((status, stderr), (0, ""))
+                for name, path in out.items():
+                    self.assertEqual(oct(self.mode(path)), oct(0o666 & ~mask), name)
+                self.assert_no_temporary_file()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
