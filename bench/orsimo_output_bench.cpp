@@ -2,9 +2,10 @@
 // synthetic matrix shaped like a default reference-point run over four coverage tracks.
 //
 // Usage: orsimo_output_bench [--rows N] [--samples S] [--threads T] [--reps R] [--dir DIR]
-//                            [--keep 1]
+//                            [--keep 1] [--values tracks|noisy]
 //   defaults: 50,000 rows, 4 samples of 200 columns, T = usable processors, R = 3, DIR = /tmp.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,8 @@ struct Options {
   std::size_t threads = 0;
   std::size_t reps = 3;
   std::string dir = "/tmp";
-  bool keep = false;  // leave the written files in DIR
+  bool keep = false;   // leave the written files in DIR
+  bool noisy = false;  // values drawn one by one instead of coverage-like runs
 };
 
 bool parse_options(int argc, char** argv, Options& options) {
@@ -57,6 +60,9 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.dir = value;
     } else if (name == "--keep") {
       options.keep = value == "1";
+    } else if (name == "--values") {
+      if (value != "tracks" && value != "noisy") return false;
+      options.noisy = value == "noisy";
     } else {
       return false;
     }
@@ -74,8 +80,52 @@ struct Lcg {
   double unit() { return next() / 2147483648.0; }
 };
 
-// Values like 10-base bin means of CPM-scaled 50-base counts: mostly one count times the scale,
-// sometimes a mix of two neighbouring bins, some zeros, and NaN where a track has no data.
+// The values of one row of one sample.
+//
+// "tracks": like 10-base bin means of a coverage track of 50-base bins scaled by a CPM-like
+// factor: runs of about five equal values, a mixed value where a column straddles two track bins,
+// and stretches without data (NaN). This is what default runs over coverage tracks produce.
+// "noisy": every value drawn on its own, the hardest text to compress.
+void fill_sample(Lcg& rng, bool noisy, double scale, std::span<float> out) {
+  if (noisy) {
+    for (float& v : out) {
+      const double u = rng.unit();
+      const double count = std::floor(rng.unit() * rng.unit() * 24);
+      if (u < 0.08) {
+        v = std::nanf("");
+      } else if (u < 0.75) {
+        v = static_cast<float>(count * scale);
+      } else {
+        const double other = std::floor(rng.unit() * 24);
+        const double split = 1 + rng.next() % 9;
+        v = static_cast<float>((count * scale * split + other * scale * (10 - split)) / 10);
+      }
+    }
+    return;
+  }
+  const std::size_t offset = rng.next() % 50;
+  const std::size_t track_bins = (out.size() * 10 + offset) / 50 + 2;
+  std::vector<double> counts(track_bins);
+  double count = std::floor(rng.unit() * 6);
+  for (double& c : counts) {
+    count = std::max(0.0, count + static_cast<double>(rng.next() % 5) - 2.0);
+    c = rng.unit() < 0.03 ? std::nan("") : count;
+  }
+  for (std::size_t c = 0; c < out.size(); ++c) {
+    const std::size_t pos = c * 10 + offset;
+    const std::size_t bin = pos / 50;
+    const std::size_t inside = 50 - pos % 50;  // bases of this column in track bin `bin`
+    const double first = counts[bin] * scale;
+    if (inside >= 10) {
+      out[c] = static_cast<float>(first);
+    } else {
+      const double second = counts[bin + 1] * scale;
+      out[c] = static_cast<float>(
+          (first * static_cast<double>(inside) + second * static_cast<double>(10 - inside)) / 10.0);
+    }
+  }
+}
+
 orsimo::ScoreMatrix synthetic_matrix(const Options& options, std::size_t k) {
   static constexpr double kScales[] = {0.0372, 0.0291, 0.0517, 0.0204};
   Lcg rng;
@@ -93,44 +143,44 @@ orsimo::ScoreMatrix synthetic_matrix(const Options& options, std::size_t k) {
     region.score = "0";
     region.strand = rng.next() % 2 ? '+' : '-';
     matrix.regions.push_back(std::move(region));
-    float* row = matrix.values.data() + r * matrix.cols;
-    for (std::size_t c = 0; c < matrix.cols; ++c) {
-      const double scale = kScales[(c / k) % 4];
-      const double u = rng.unit();
-      const double count = std::floor(rng.unit() * rng.unit() * 24);
-      if (u < 0.08) {
-        row[c] = std::nanf("");
-      } else if (u < 0.75) {
-        row[c] = static_cast<float>(count * scale);
-      } else {
-        const double other = std::floor(rng.unit() * 24);
-        const double split = 1 + rng.next() % 9;
-        row[c] = static_cast<float>((count * scale * split + other * scale * (10 - split)) / 10);
-      }
+    for (std::size_t s = 0; s < options.samples; ++s) {
+      fill_sample(rng, options.noisy, kScales[s % 4],
+                  std::span(matrix.values.data() + r * matrix.cols + s * k, k));
     }
   }
   orsimo::compute_group_boundaries(matrix);
   return matrix;
 }
 
+// User plus system CPU time of the whole process, all threads.
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <class Write>
 void time_writer(const char* name, const std::string& path, std::size_t reps, Write write) {
-  std::vector<double> seconds;
+  std::vector<std::pair<double, double>> runs;  // wall, CPU
   for (std::size_t i = 0; i < reps; ++i) {
+    const double cpu_begin = cpu_seconds();
     const auto begin = Clock::now();
     auto result = write();
     const auto end = Clock::now();
+    const double cpu = cpu_seconds() - cpu_begin;
     if (!result) {
       fmt::print(stderr, "{} failed: {}\n", name, result.error().message());
       std::exit(1);
     }
-    seconds.push_back(std::chrono::duration<double>(end - begin).count());
+    runs.emplace_back(std::chrono::duration<double>(end - begin).count(), cpu);
   }
-  std::sort(seconds.begin(), seconds.end());
+  std::sort(runs.begin(), runs.end());
   struct stat info {};
   stat(path.c_str(), &info);
-  fmt::print("{:<16} best {:6.3f} s  median {:6.3f} s  {:8.1f} MB on disk\n", name, seconds.front(),
-             seconds[seconds.size() / 2], static_cast<double>(info.st_size) / 1e6);
+  fmt::print("{:<16} wall best {:6.3f} s  median {:6.3f} s   CPU {:6.2f} s   {:7.1f} MB\n", name,
+             runs.front().first, runs[runs.size() / 2].first, runs[runs.size() / 2].second,
+             static_cast<double>(info.st_size) / 1e6);
 }
 
 }  // namespace
@@ -140,7 +190,7 @@ int main(int argc, char** argv) {
   if (!parse_options(argc, argv, options)) {
     fmt::print(stderr,
                "usage: orsimo_output_bench [--rows N] [--samples S] [--threads T] "
-               "[--reps R] [--dir DIR] [--keep 1]\n");
+               "[--reps R] [--dir DIR] [--keep 1] [--values tracks|noisy]\n");
     return 2;
   }
   if (options.threads == 0) options.threads = platform::usable_processors();

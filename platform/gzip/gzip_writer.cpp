@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <zlib.h>
 
 namespace platform {
@@ -47,6 +48,10 @@ struct Block {
   std::vector<unsigned char> output;
   uLong crc = 0;
   bool ok = false;
+  // Whoever sets `claimed` first compresses the block (a writer thread, or the caller when it
+  // would otherwise wait), so a block is never compressed twice and the caller never waits for
+  // a block that no running thread has taken up.
+  std::atomic<bool> claimed{false};
   std::atomic<bool> done{false};
 };
 
@@ -84,12 +89,21 @@ void compress_block(Block& block) {
   block.ok = ok;
 }
 
+// Compresses the block unless someone else has claimed it.
+void compress_if_unclaimed(Block& block) {
+  if (block.claimed.exchange(true, std::memory_order_acq_rel)) return;
+  compress_block(block);
+  block.done.store(true, std::memory_order_release);
+  block.done.notify_one();
+}
+
 }  // namespace
 
 struct GzipWriter::State {
   int fd = -1;
   std::size_t threads = 1;
   std::optional<tbb::task_arena> arena;  // only with several threads
+  std::optional<tbb::task_group> tasks;  // the compression tasks, waited for before release
   std::size_t max_in_flight = 1;
 
   std::shared_ptr<Block> filling = std::make_shared<Block>();
@@ -102,7 +116,11 @@ struct GzipWriter::State {
   bool finished = false;
 
   ~State() {
-    for (auto& block : in_flight) block->done.wait(false);
+    if (!arena) return;
+    // Blocks nobody has taken up are claimed here so that their tasks do nothing; then every
+    // task, and the block it holds, is finished before the writer goes.
+    for (auto& block : in_flight) block->claimed.store(true, std::memory_order_release);
+    arena->execute([this] { tasks->wait(); });
   }
 
   Result<> failed() const { return std::unexpected<Error>(*error); }
@@ -122,26 +140,36 @@ struct GzipWriter::State {
       filling->dictionary.assign(block->input.end() - kWindowSize, block->input.end());
     }
     in_flight.push_back(block);
-    // When the writer's threads have enough on hand, the caller compresses this block itself
-    // rather than wait idle for the oldest one.
-    if (!arena || in_flight.size() > max_in_flight) {
-      compress_block(*block);
-      block->done.store(true, std::memory_order_release);
+    if (!arena) {
+      compress_if_unclaimed(*block);
       return;
     }
-    arena->enqueue([block] {
-      compress_block(*block);
-      block->done.store(true, std::memory_order_release);
-      block->done.notify_one();
-    });
+    arena->enqueue(tasks->defer([block] { compress_if_unclaimed(*block); }));
+  }
+
+  // Makes the oldest block done: compresses the oldest block nobody has taken up yet, which
+  // may be a later one, or else waits for the oldest, which a running thread is compressing.
+  void settle_front() {
+    Block& front = *in_flight.front();
+    while (!front.done.load(std::memory_order_acquire)) {
+      bool helped = false;
+      for (auto& block : in_flight) {
+        if (!block->claimed.load(std::memory_order_relaxed)) {
+          compress_if_unclaimed(*block);
+          helped = true;
+          break;
+        }
+      }
+      if (!helped) front.done.wait(false, std::memory_order_acquire);
+    }
   }
 
   // Writes the compressed blocks at the front that are done; with `wait_for`, first waits until
   // no more than that many blocks are still in flight.
   Result<> drain(std::size_t wait_for) {
     while (!in_flight.empty()) {
+      if (in_flight.size() > wait_for) settle_front();
       Block& front = *in_flight.front();
-      if (in_flight.size() > wait_for) front.done.wait(false, std::memory_order_acquire);
       if (!front.done.load(std::memory_order_acquire)) break;
       if (!front.ok) return fail("compressing the gzip stream failed");
       if (!header_written) {
@@ -164,8 +192,9 @@ Result<GzipWriter> GzipWriter::create(int fd, std::size_t threads) {
   state->fd = fd;
   state->threads = std::max<std::size_t>(threads, 1);
   if (state->threads > 1) {
-    // One thread fewer than asked for: the caller compresses too once it has handed in enough.
+    // One slot is kept for the caller, which compresses too once it has handed in enough.
     state->arena.emplace(static_cast<int>(state->threads));
+    state->tasks.emplace();
     state->max_in_flight = 2 * state->threads;
   }
   state->filling->input.reserve(kBlockSize);
@@ -176,6 +205,10 @@ GzipWriter::GzipWriter(std::unique_ptr<State> state) : state_(std::move(state)) 
 GzipWriter::GzipWriter(GzipWriter&&) noexcept = default;
 GzipWriter& GzipWriter::operator=(GzipWriter&&) noexcept = default;
 GzipWriter::~GzipWriter() = default;
+
+tbb::task_arena* GzipWriter::arena() {
+  return state_->arena ? &*state_->arena : nullptr;
+}
 
 Result<> GzipWriter::write(std::string_view bytes) {
   State& s = *state_;

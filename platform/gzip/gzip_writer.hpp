@@ -17,6 +17,8 @@
 #include <memory>
 #include <string_view>
 
+#include <tbb/task_arena.h>
+
 #include "platform/error/error.hpp"
 
 namespace platform {
@@ -44,6 +46,11 @@ class GzipWriter {
 
   // Compresses what is left, then writes the rest of the output and the trailer.
   Result<> finish();
+
+  // The writer's threads, or null with one thread. A caller that produces its text in parallel
+  // can run that work here, so text and compression share the same threads; `write` may then be
+  // called from any of them, one call at a time.
+  tbb::task_arena* arena();
 
  private:
   struct State;

@@ -182,6 +182,62 @@ TEST(MatrixFile, LongLinesAndNamesPassThroughTheBufferWhole) {
   EXPECT_EQ(text.substr(text.find('\n') + 1), expected);
 }
 
+// Enough rows for many chunks of rows and many compressed blocks, with runs of equal values,
+// NaN and every number form.
+orsimo::ScoreMatrix large_matrix() {
+  const std::size_t rows = 3000;
+  const std::size_t cols = 300;
+  std::vector<orsimo::Region> regions;
+  std::vector<float> values;
+  std::uint32_t state = 7;
+  for (std::size_t r = 0; r < rows; ++r) {
+    regions.push_back(make_region("chr" + std::to_string(r % 3),
+                                  {{static_cast<int64_t>(r), static_cast<int64_t>(r + 100)}},
+                                  "g" + std::to_string(r), r < 1000 ? 0 : 1, "+-."[r % 3]));
+    for (std::size_t c = 0; c < cols; ++c) {
+      state = state * 1664525u + 1013904223u;
+      const std::uint32_t pick = state >> 24;
+      values.push_back(pick < 20    ? kNan
+                       : pick < 120 ? static_cast<float>(c / 5 % 7) * 0.0372f
+                                    : static_cast<float>(state >> 8) * 1e-5f - 40.0f);
+    }
+  }
+  return make_matrix(std::move(regions), std::move(values), cols, {"a", "b"});
+}
+
+TEST(MatrixFile, TheTextIsTheSameAtAnyThreadCount) {
+  const auto matrix = large_matrix();
+  orsimo::Params params = small_params();
+  params.upstream = 1490;  // k = 150
+  const std::string one = matrix_text(matrix, {"s1", "s2"}, params);
+  EXPECT_GT(one.size(), 8u * 256 * 1024);
+  for (const std::size_t threads : {2, 8}) {
+    params.threads = threads;
+    std::string many = matrix_text(matrix, {"s1", "s2"}, params);
+    const std::string count = "\"proc number\":" + std::to_string(threads) + ",";
+    ASSERT_NE(many.find(count), std::string::npos);
+    many.replace(many.find(count), count.size(), "\"proc number\":1,");
+    EXPECT_TRUE(many == one) << threads;  // not EXPECT_EQ: the texts are megabytes long
+  }
+}
+
+TEST(PlainTextMatrix, TheFileIsTheSameAtAnyThreadCount) {
+  ScratchDir dir;
+  const auto matrix = large_matrix();
+  orsimo::Params params = small_params();
+  params.upstream = 1490;
+  std::vector<std::string> files;
+  for (const std::size_t threads : {1, 3, 8}) {
+    params.threads = threads;
+    const auto path = dir.file("values" + std::to_string(threads) + ".tab");
+    ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"s1", "s2"}, params).has_value());
+    files.push_back(read_bytes(path));
+  }
+  EXPECT_GT(files[0].size(), 2u * 512 * 1024);
+  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_TRUE(files[0] == files[2]);
+}
+
 TEST(MatrixFile, AMissingDirectoryGivesTheSystemsErrorWithoutContext) {
   ScratchDir dir;
   auto written =

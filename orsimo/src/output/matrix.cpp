@@ -1,5 +1,6 @@
 #include "output/matrix.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -7,7 +8,8 @@
 #include "matrix/groups.hpp"
 #include "output/number_text.hpp"
 #include "output/output_file.hpp"
-#include "output/text_buffer.hpp"
+#include "output/row_chunks.hpp"
+#include "output/text_append.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 #include "platform/json/json.hpp"
 
@@ -95,32 +97,39 @@ float row_mean(std::span<const float> row) {
   return static_cast<float>(sum / static_cast<double>(count));
 }
 
-template <class Sink>
-void put_row(TextBuffer<Sink>& out, const Region& region, std::span<const float> row) {
-  out.put(region.chrom);
-  out.put('\t');
-  for (std::size_t b = 0; b < region.blocks.size(); ++b) {
-    if (b > 0) out.put(',');
-    out.put_i64(region.blocks[b].start);
-  }
-  out.put('\t');
-  for (std::size_t b = 0; b < region.blocks.size(); ++b) {
-    if (b > 0) out.put(',');
-    out.put_i64(region.blocks[b].end);
-  }
-  out.put('\t');
-  out.put(region.name);
-  out.put('\t');
-  out.format(kNumberTextMax, [&](char* p) { return format_float_shortest(row_mean(row), p); });
-  out.put('\t');
-  out.put(region.strand);
-  for (const float v : row) {
-    out.format(kNumberTextMax + 1, [&](char* p) {
-      *p = '\t';
-      return format_float_shortest(v, p + 1);
-    });
-  }
-  out.put('\n');
+// Room enough for any row's text: the numbers of the blocks and the values at their longest.
+std::size_t row_text_bound(const Region& region, std::size_t cols) {
+  return region.chrom.size() + region.name.size() + region.blocks.size() * 2 * 21 + 8 +
+         (cols + 1) * (kNumberTextMax + 1);
+}
+
+void append_row(std::string& text, const Region& region, std::span<const float> row) {
+  append_bounded(text, row_text_bound(region, row.size()), [&](char* out) {
+    out = put_text(out, region.chrom);
+    *out++ = '\t';
+    for (std::size_t b = 0; b < region.blocks.size(); ++b) {
+      if (b > 0) *out++ = ',';
+      out = std::to_chars(out, out + 21, region.blocks[b].start).ptr;
+    }
+    *out++ = '\t';
+    for (std::size_t b = 0; b < region.blocks.size(); ++b) {
+      if (b > 0) *out++ = ',';
+      out = std::to_chars(out, out + 21, region.blocks[b].end).ptr;
+    }
+    *out++ = '\t';
+    out = put_text(out, region.name);
+    *out++ = '\t';
+    out = format_float_shortest(row_mean(row), out);
+    *out++ = '\t';
+    *out++ = region.strand;
+    RepeatingFormatter format(format_float_shortest);
+    for (const float v : row) {
+      *out++ = '\t';
+      out = format(v, out);
+    }
+    *out++ = '\n';
+    return out;
+  });
 }
 
 }  // namespace
@@ -130,18 +139,26 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
                                 const Params& params) {
   auto file = OutputFile::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
-  // Compression is most of the cost of this file, so it uses the run's threads; the bytes
-  // written do not depend on their number.
+  // Formatting and above all compressing the rows is most of the cost of this file, so both use
+  // the run's threads; the bytes written do not depend on their number.
   auto gzip = platform::GzipWriter::create(file->fd(), params.threads);
   if (!gzip) return std::unexpected(std::move(gzip.error()));
 
-  TextBuffer<platform::GzipWriter> out(*gzip);
-  out.put(header_line(matrix, sample_labels, params));
-  const std::size_t cols = matrix.cols;
-  for (std::size_t r = 0; r < matrix.rows() && !out.failed(); ++r) {
-    put_row(out, matrix.regions[r], std::span(matrix.values.data() + r * cols, cols));
+  if (auto written = gzip->write(header_line(matrix, sample_labels, params)); !written) {
+    return written;
   }
-  if (auto flushed = out.finish(); !flushed) return flushed;
+  const std::size_t cols = matrix.cols;
+  const auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
+    for (std::size_t r = begin; r < end; ++r) {
+      append_row(text, matrix.regions[r], std::span(matrix.values.data() + r * cols, cols));
+    }
+  };
+  const auto sink = [&](std::string_view text) { return gzip->write(text); };
+  if (auto written = write_row_chunks(gzip->arena(), matrix.rows(), rows_per_chunk(cols * 9 + 64),
+                                      format, sink);
+      !written) {
+    return written;
+  }
   return gzip->finish();
 }
 
