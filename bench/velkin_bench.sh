@@ -5,7 +5,8 @@
 #
 # Usage: bench/velkin_bench.sh [BUILD_DIR]
 #   BUILD_DIR  a build configured with -DBUILD_BENCH=ON holding velkin and bench/gen_bam; when
-#              omitted, a release build is made in build-bench/ of the repository.
+#              omitted, an optimised build (RelWithDebInfo: -O2, with symbols for perf) is made in
+#              build-bench/ of the repository.
 # Environment:
 #   VELKIN_BENCH_DIR      cache for the generated data and outputs (default /tmp/velkin-bench)
 #   VELKIN_BENCH_PAIRS    read pairs to generate (default 10000000)
@@ -24,7 +25,7 @@ python=/usr/bin/python3
 build=${1:-}
 if [[ -z $build ]]; then
   build=$repo/build-bench
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCH=ON \
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON \
     -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build" --target velkin gen_bam >/dev/null
 fi
@@ -49,7 +50,8 @@ out=$cache/out.bedgraph
 log=$cache/velkin.log
 
 # Runs a command with standard output to /dev/null (or left alone for velkin, which writes a
-# file) and prints "SECONDS MAXRSS_KIB" of that one process.
+# file) and prints "WALL_SECONDS CPU_SECONDS MAXRSS_KIB" of that one process (CPU is user plus
+# system time, a figure that other load on the machine disturbs less than the wall time).
 measure() {
   "$python" - "$@" <<'PY'
 import os, sys, time
@@ -61,7 +63,7 @@ _, status, usage = os.wait4(pid, 0)
 wall = time.monotonic() - start
 if os.waitstatus_to_exitcode(status) != 0:
     sys.exit(f"{cmd[0]} failed with status {os.waitstatus_to_exitcode(status)}")
-print(f"{wall:.3f} {usage.ru_maxrss}")
+print(f"{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {usage.ru_maxrss}")
 PY
 }
 
@@ -74,20 +76,24 @@ threads=(1 2 "$(nproc)")
 mapfile -t threads < <(printf '%s\n' "${threads[@]}" | awk '!seen[$0]++')
 
 echo "data: $bam ($(du -h "$bam" | cut -f1)), $repeats alternating runs each"
-printf '%-8s %12s %12s %8s %14s %10s\n' threads velkin_s samtools_s ratio velkin_rss_MiB verdict
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+printf '%-8s %10s %12s %8s %12s %14s %14s %8s\n' threads velkin_s samtools_s ratio velkin_cpu_s \
+  samtools_cpu_s velkin_rss_MiB verdict
 worst_rss=0
 status=0
 for n in "${threads[@]}"; do
-  velkin_times=() samtools_times=()
+  velkin_times=() samtools_times=() velkin_cpu=() samtools_cpu=()
   peak=0
   for ((i = 0; i < repeats; i++)); do
-    read -r t rss < <(measure "$velkin" --bam "$bam" --outFileName "$out" \
+    read -r t c rss < <(measure "$velkin" --bam "$bam" --outFileName "$out" \
       --outFileFormat bedgraph -p "$n" "${extra_args[@]}" 2>>"$log") ||
       { echo "velkin failed; see $log" >&2; exit 1; }
     velkin_times+=("$t")
+    velkin_cpu+=("$c")
     if ((rss > peak)); then peak=$rss; fi
-    read -r t _ < <(measure samtools view -c -@ "$n" "$bam")
+    read -r t c _ < <(measure samtools view -c -@ "$n" "$bam")
     samtools_times+=("$t")
+    samtools_cpu+=("$c")
   done
   v=$(median "${velkin_times[@]}")
   s=$(median "${samtools_times[@]}")
@@ -97,7 +103,9 @@ for n in "${threads[@]}"; do
   if awk -v r="$ratio" 'BEGIN {exit !(r > 1.25)}'; then verdict=SLOW; status=1; fi
   if ((peak >= 1048576)); then verdict="$verdict,BIG"; status=1; fi
   if ((peak > worst_rss)); then worst_rss=$peak; fi
-  printf '%-8s %12s %12s %8s %14s %10s\n' "$n" "$v" "$s" "$ratio" "$mib" "$verdict"
+  printf '%-8s %10s %12s %8s %12s %14s %14s %8s\n' "$n" "$v" "$s" "$ratio" \
+    "$(median "${velkin_cpu[@]}")" "$(median "${samtools_cpu[@]}")" "$mib" "$verdict"
 done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "velkin peak memory: $(awk -v k="$worst_rss" 'BEGIN {printf "%.1f MiB", k / 1024}')"
 exit "$status"
