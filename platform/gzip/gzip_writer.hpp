@@ -31,8 +31,8 @@ class GzipWriter {
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
   // Writes to `fd`, which stays owned by the caller and must outlive the writer. With `threads`
-  // above 1, blocks are compressed on that many threads of the writer's own while the caller goes
-  // on handing in text; with 1, on the calling thread.
+  // above 1, blocks are compressed on threads of the writer's own while the caller goes on
+  // handing in text, the caller joining in when enough blocks wait; with 1, on the calling thread.
   static Result<GzipWriter> create(int fd, std::size_t threads = 1);
 
   GzipWriter(GzipWriter&&) noexcept;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -246,6 +247,25 @@ TEST(MatrixFile, AMissingDirectoryGivesTheSystemsErrorWithoutContext) {
   EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
   EXPECT_TRUE(written.error().causes().empty());
   EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
+}
+
+TEST(OutputFiles, AFullDeviceEndsEachWriterWithTheSystemsError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+  const auto matrix = large_matrix();
+  orsimo::Params params = small_params();
+  params.upstream = 1490;
+  for (const std::size_t threads : {1, 4}) {
+    params.threads = threads;
+    const auto matrix_file = orsimo::write_matrix("/dev/full", matrix, {"s1", "s2"}, params);
+    ASSERT_FALSE(matrix_file.has_value());
+    EXPECT_EQ(matrix_file.error().report(), "Error: No space left on device (os error 28)\n");
+    const auto values = orsimo::write_matrix_values("/dev/full", matrix, {"s1", "s2"}, params);
+    ASSERT_FALSE(values.has_value());
+    EXPECT_EQ(values.error().report(), "Error: No space left on device (os error 28)\n");
+  }
+  const auto regions = orsimo::write_sorted_regions("/dev/full", matrix);
+  ASSERT_FALSE(regions.has_value());
+  EXPECT_EQ(regions.error().report(), "Error: No space left on device (os error 28)\n");
 }
 
 TEST(OutputFiles, AreCreatedWithPermissionsOfTheUmaskAndEmptiedWhenPresent) {
