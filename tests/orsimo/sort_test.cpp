@@ -45,7 +45,8 @@ TEST(SortSettings, TextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
 }
 
 double key_of(SortKey key, std::vector<float> values) {
-  return orsimo::row_sort_key(key, values, make_region("chr1", {{0, 1}}, "r"));
+  std::vector<double> scratch{99.0};  // whatever it held before does not count
+  return orsimo::row_sort_key(key, values, make_region("chr1", {{0, 1}}, "r"), scratch);
 }
 
 TEST(SortKeys, StatisticsOfTheValuesThatAreNotNan) {
@@ -71,7 +72,8 @@ TEST(SortKeys, StatisticsOfTheValuesThatAreNotNan) {
 TEST(SortKeys, RegionLengthIsTheSumOfTheBlockLengthsWhateverTheValues) {
   const auto region = make_region("chr1", {{100, 200}, {300, 350}}, "r");
   const std::vector<float> values{kNan, kNan};
-  EXPECT_EQ(orsimo::row_sort_key(SortKey::RegionLength, values, region), 150.0);
+  std::vector<double> scratch;
+  EXPECT_EQ(orsimo::row_sort_key(SortKey::RegionLength, values, region, scratch), 150.0);
 }
 
 TEST(SortRows, NanKeysGoLastAndEqualKeysKeepTheirOrder) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "matrix/score_matrix.hpp"
 #include "params.hpp"
@@ -17,8 +18,10 @@ enum class SortKey { Mean, Median, Max, Min, Sum, RegionLength };
 SortOrder parse_sort_order(std::string_view text);
 SortKey parse_sort_key(std::string_view text);
 
-// The key of one row: NaN when a value statistic finds no value that is not NaN.
-double row_sort_key(SortKey key, std::span<const float> values, const Region& region);
+// The key of one row: NaN when a value statistic finds no value that is not NaN. `scratch`
+// holds the row's values while the key is computed, so that rows need no allocation each.
+double row_sort_key(SortKey key, std::span<const float> values, const Region& region,
+                    std::vector<double>& scratch);
 
 // For Ascend or Descend, reorders the rows of every group by their key, stably, NaN keys last.
 // Rows never leave their group. Other orders leave the matrix as it is.
