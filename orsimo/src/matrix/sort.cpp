@@ -65,14 +65,15 @@ SortKey parse_sort_key(std::string_view text) {
   return SortKey::Mean;
 }
 
-double row_sort_key(SortKey key, std::span<const float> values, const Region& region) {
+double row_sort_key(SortKey key, std::span<const float> values, const Region& region,
+                    std::vector<double>& scratch) {
   if (key == SortKey::RegionLength) {
     std::int64_t length = 0;
     for (const Interval& block : region.blocks) length += block.end - block.start;
     return static_cast<double>(length);
   }
-  std::vector<double> x;
-  x.reserve(values.size());
+  std::vector<double>& x = scratch;
+  x.clear();
   for (const float v : values) {
     if (!std::isnan(v)) x.push_back(static_cast<double>(v));
   }
@@ -111,9 +112,11 @@ void sort_rows(ScoreMatrix& matrix, const Params& params) {
   const std::size_t cols = matrix.cols;
 
   std::vector<double> keys(rows);
+  std::vector<double> scratch;
+  scratch.reserve(cols);
   for (std::size_t r = 0; r < rows; ++r) {
-    keys[r] =
-        row_sort_key(key, std::span(matrix.values.data() + r * cols, cols), matrix.regions[r]);
+    keys[r] = row_sort_key(key, std::span(matrix.values.data() + r * cols, cols), matrix.regions[r],
+                           scratch);
   }
 
   const bool ascend = order == SortOrder::Ascend;
