@@ -80,6 +80,26 @@ std::map<std::string, std::vector<float>> expected_values(std::string_view text)
   return out;
 }
 
+// The writer's work grows with the bases covered divided by its first zoom size: one zoom record
+// per window of the finest level. That growth is linear and expected; inputs that would need more
+// records than this are skipped so that every run stays short enough for the fuzzer's timeout.
+constexpr std::uint64_t kMaxFinestZoomRecords = 1 << 18;
+
+bool within_budget(std::string_view text, const bw::WriterSettings& settings) {
+  const std::uint64_t finest = std::max<std::uint32_t>(settings.initial_zoom_size, 1);
+  std::uint64_t records = 0;
+  TextLines lines(text);
+  std::string line;
+  while (*lines.next(line)) {
+    bw::BedGraphLine item;
+    const auto kind = bw::parse_bedgraph_line(line, item);
+    if (!kind || *kind != bw::LineKind::item || item.end <= item.start) continue;
+    records += (std::uint64_t{item.end} - item.start) / finest + 2;
+    if (records > kMaxFinestZoomRecords) return false;
+  }
+  return true;
+}
+
 bool same_value(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) ||
          std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -111,13 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static fuzz::TempInput output("track.bw");
   if (size == 0) return 0;
   const std::string_view text = fuzz::as_text(data + 1, size - 1);
+  const bw::WriterSettings settings = settings_for(data[0]);
+  if (!within_budget(text, settings)) return 0;
   const int fd = ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fuzz::violated("cannot create the output file");
   auto runtime = platform::TaskRuntime::create(2);
   if (!runtime) fuzz::violated("cannot start the runtime");
   TextLines lines(text);
-  auto written = bw::Writer(bw::UniqueFd(fd), settings_for(data[0]))
-                     .write(chrom_sizes(), lines, std::move(*runtime));
+  auto written =
+      bw::Writer(bw::UniqueFd(fd), settings).write(chrom_sizes(), lines, std::move(*runtime));
   if (!written) {
     if (written.error().message().empty()) fuzz::violated("a write error without a message");
     return 0;
