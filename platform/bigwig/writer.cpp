@@ -190,12 +190,17 @@ class FileBuilder {
     summary_.add(item.end - item.start, item.value);
     for (std::size_t k = 0; k < levels_.size(); ++k) {
       if (levels_[k].abandoned) continue;
-      auto emit = [&](const ZoomRecord& r) { levels_[k].pending.push_back(r); };
+      // Full blocks leave at once, so that a long item cannot pile up records in memory.
+      WriteResult<> flushed;
+      auto emit = [&](const ZoomRecord& r) {
+        ZoomLevelState& level = levels_[k];
+        level.pending.push_back(r);
+        if (level.pending.size() < items_per_slot_) return true;
+        flushed = flush_zoom_block(k);
+        return flushed.has_value() && !level.abandoned;
+      };
       levels_[k].builder.add(chrom.id, chrom.length, item.start, item.end, item.value, emit);
-      // A long item can close many records at once.
-      while (levels_[k].pending.size() >= items_per_slot_) {
-        if (auto r = flush_zoom_block(k); !r) return r;
-      }
+      if (!flushed) return flushed;
     }
     pending_items_.push_back({item.start, item.end, item.value});
     if (pending_items_.size() == items_per_slot_) return flush_section();
@@ -207,7 +212,10 @@ class FileBuilder {
     if (auto r = flush_section(); !r) return r;
     for (std::size_t k = 0; k < levels_.size(); ++k) {
       if (levels_[k].abandoned) continue;
-      levels_[k].builder.finish([&](const ZoomRecord& r) { levels_[k].pending.push_back(r); });
+      levels_[k].builder.finish([&](const ZoomRecord& r) {
+        levels_[k].pending.push_back(r);
+        return true;
+      });
       while (!levels_[k].abandoned && !levels_[k].pending.empty()) {
         if (auto r = flush_zoom_block(k); !r) return r;
       }

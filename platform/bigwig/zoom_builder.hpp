@@ -31,13 +31,14 @@ class ZoomBuilder {
   std::uint32_t reduction() const { return reduction_; }
 
   // Adds an item of chromosome `chrom_id` (items in order, not overlapping). Calls
-  // emit(const ZoomRecord&) for every record it closes.
+  // emit(const ZoomRecord&) for every record it closes; when emit returns false the rest of the
+  // item is dropped and the builder must not be used again.
   template <class Emit>
   void add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
            std::uint32_t end, float value, Emit&& emit) {
     std::uint32_t pos = start;
     while (pos < end) {
-      if (open_ && (chrom_id != open_chrom_ || pos >= limit_)) close(emit);
+      if (open_ && (chrom_id != open_chrom_ || pos >= limit_) && !close(emit)) return;
       if (!open_) {
         open_ = true;
         open_chrom_ = chrom_id;
@@ -61,7 +62,7 @@ class ZoomBuilder {
       sum_squares_ += v * v * bases;
       open_end_ = piece_end;
       pos = piece_end;
-      if (pos == limit_) close(emit);
+      if (pos == limit_ && !close(emit)) return;
     }
   }
 
@@ -73,11 +74,11 @@ class ZoomBuilder {
 
  private:
   template <class Emit>
-  void close(Emit& emit) {
+  bool close(Emit& emit) {
     open_ = false;
-    emit(ZoomRecord{open_chrom_, open_start_, open_end_, valid_, static_cast<float>(min_),
-                    static_cast<float>(max_), static_cast<float>(sum_),
-                    static_cast<float>(sum_squares_)});
+    return emit(ZoomRecord{open_chrom_, open_start_, open_end_, valid_, static_cast<float>(min_),
+                           static_cast<float>(max_), static_cast<float>(sum_),
+                           static_cast<float>(sum_squares_)});
   }
 
   std::uint32_t reduction_;
