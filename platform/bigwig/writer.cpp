@@ -23,7 +23,7 @@ constexpr std::size_t kSpillBuffer = std::size_t{1} << 16;
 constexpr std::uint16_t kVersion = 4;
 
 // A zoom candidate whose compressed blocks already outweigh all the data before them will not
-// come down to the half that keeping it needs: it is abandoned, which saves compressing records
+// come down to the quarter that keeping it needs: it is abandoned, which saves compressing records
 // that would be thrown away (at 160 bases they can take four times the data's bytes). The check
 // starts once the data are large enough for the ratio to mean something, and compares a zoom
 // block only with the data blocks submitted before it, so the outcome depends on the input alone.
@@ -313,14 +313,15 @@ class FileBuilder {
     return io(write_all_at(fd_, front(chrom_tree_offset, index_offset, zooms), 0));
   }
 
-  // A level is kept when its blocks take at most half the data's bytes (small reductions of
-  // dense data barely shrink it) and it has fewer blocks than the last level kept.
+  // A level is kept when its blocks take at most a quarter of the data's bytes (small reductions
+  // of dense data barely shrink it, and a finer level would make the file a good deal larger
+  // than other writers make it) and it has fewer blocks than the last level kept.
   std::vector<std::size_t> chosen_levels() const {
     std::vector<std::size_t> kept;
     std::size_t last_blocks = std::numeric_limits<std::size_t>::max();
     for (std::size_t k = 0; k < levels_.size() && kept.size() < settings_.max_zooms; ++k) {
       const ZoomLevelState& level = levels_[k];
-      if (level.abandoned || level.leaves.empty() || level.bytes > data_bytes_ / 2) continue;
+      if (level.abandoned || level.leaves.empty() || level.bytes > data_bytes_ / 4) continue;
       if (level.leaves.size() >= last_blocks) continue;
       kept.push_back(k);
       last_blocks = level.leaves.size();
