@@ -26,11 +26,7 @@ if ((need_data)); then
 fi
 
 echo "== building Release in $build"
-# g++ 12 at -O3 reports false overlaps and overflows inside the standard library's string and
-# vector code (-Wrestrict in std::string's operator+, GCC bug 105651; -Warray-bounds and
-# -Wstringop-overflow in vector::insert), which -Werror turns into a failed build.
-cmake -S "$src" -B "$build" -G Ninja -DBUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_CXX_FLAGS=-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow" >/dev/null
+cmake -S "$src" -B "$build" -G Ninja -DBUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target orsimo orsimo_rows_bench
 
 echo "== row phase"
