@@ -1,5 +1,7 @@
 // The bigWig reader over any file content: open, then values queries over every chromosome.
-// Queries of a window and of a part of it must agree base for base, whatever the cache holds.
+// The answer to a query must not depend on what earlier queries left in the reader's caches: a
+// window asked again after a query inside it gives the same values. (A narrower query may see
+// other values than a wider one when a damaged index misstates what its blocks cover.)
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto reader = platform::bigwig::Reader::open(input.write(fuzz::as_text(data, size)));
   if (!reader) return 0;
   const auto chroms = reader->chroms();  // a copy: queries must not change the list
-  std::vector<float> whole, part;
+  std::vector<float> whole, part, again;
   for (std::size_t c = 0; c < std::min(chroms.size(), kMaxChroms); ++c) {
     const auto& chrom = chroms[c];
     if (chrom.length == 0) continue;
@@ -33,15 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t start : {0u, chrom.length - std::min(chrom.length, kMaxWindow)}) {
       const std::uint32_t end = start + std::min(chrom.length - start, kMaxWindow);
       whole.assign(end - start, 0.0f);
-      if (!reader->values(chrom.name, start, end, whole)) continue;
+      const bool whole_read = reader->values(chrom.name, start, end, whole).has_value();
       const std::uint32_t from = start + (end - start) / 3;
       const std::uint32_t to = std::max(from + 1, end - (end - start) / 4);
       part.assign(to - from, 0.0f);
-      if (!reader->values(chrom.name, from, to, part)) continue;
-      for (std::uint32_t i = from; i < to; ++i) {
-        if (!same_bits(part[i - from], whole[i - start])) {
-          fuzz::violated("a narrower query disagrees with the wider one");
-        }
+      (void)reader->values(chrom.name, from, to, part);
+      again.assign(end - start, 0.0f);
+      const bool again_read = reader->values(chrom.name, start, end, again).has_value();
+      if (whole_read != again_read) fuzz::violated("a query failed once and not the other time");
+      if (!whole_read) continue;
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (!same_bits(whole[i], again[i])) fuzz::violated("a query repeated gives other values");
       }
     }
   }
