@@ -1,7 +1,7 @@
 #include "platform/fs/buffered_writer.hpp"
 
-#include <unistd.h>
-#include <cerrno>
+#include "platform/fs/output_file.hpp"
+
 #include <cstring>
 
 namespace platform {
@@ -13,7 +13,7 @@ Result<> BufferedWriter::write(std::string_view text) {
     return {};
   }
   if (auto r = flush(); !r) return r;
-  if (text.size() >= sizeof buffer_) return write_all(text);
+  if (text.size() >= sizeof buffer_) return write_all(fd_, text);
   std::memcpy(buffer_, text.data(), text.size());
   used_ = text.size();
   return {};
@@ -22,19 +22,7 @@ Result<> BufferedWriter::write(std::string_view text) {
 Result<> BufferedWriter::flush() {
   const std::size_t used = used_;
   used_ = 0;
-  return write_all(std::string_view(buffer_, used));
-}
-
-Result<> BufferedWriter::write_all(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::last_os());
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
+  return write_all(fd_, std::string_view(buffer_, used));
 }
 
 }  // namespace platform

@@ -21,8 +21,6 @@ class BufferedWriter {
   Result<> flush();
 
  private:
-  Result<> write_all(std::string_view text);
-
   int fd_;
   std::size_t used_ = 0;
   char buffer_[8192];

@@ -7,7 +7,7 @@
 
 #include "matrix/groups.hpp"
 #include "output/number_text.hpp"
-#include "output/output_file.hpp"
+#include "platform/fs/output_file.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
 #include "platform/gzip/gzip_writer.hpp"
@@ -137,7 +137,7 @@ void append_row(std::string& text, const Region& region, std::span<const float> 
 platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matrix,
                                 const std::vector<std::string>& sample_labels,
                                 const Params& params) {
-  auto file = OutputFile::create(path);
+  auto file = platform::OutputFile::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
   // Formatting and above all compressing the rows is most of the cost of this file, so both use
   // the run's threads; the bytes written do not depend on their number.

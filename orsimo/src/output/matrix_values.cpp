@@ -6,7 +6,7 @@
 #include <tbb/task_arena.h>
 
 #include "output/number_text.hpp"
-#include "output/output_file.hpp"
+#include "platform/fs/output_file.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
 
@@ -51,7 +51,7 @@ void append_row(std::string& text, std::span<const float> row) {
 platform::Result<> write_matrix_values(const std::string& path, const ScoreMatrix& matrix,
                                        const std::vector<std::string>& sample_labels,
                                        const Params& params) {
-  auto file = OutputFile::create(path);
+  auto file = platform::OutputFile::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
   if (auto written = file->write(header_line(sample_labels, columns_per_sample(params)));
       !written) {

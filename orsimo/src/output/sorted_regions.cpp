@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "matrix/groups.hpp"
-#include "output/output_file.hpp"
+#include "platform/fs/output_file.hpp"
 #include "output/text_buffer.hpp"
 
 namespace orsimo {
@@ -34,9 +34,9 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
 }  // namespace
 
 platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatrix& matrix) {
-  auto file = OutputFile::create(path);
+  auto file = platform::OutputFile::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
-  TextBuffer<OutputFile> out(*file);
+  TextBuffer<platform::OutputFile> out(*file);
   out.put(kHeader);
 
   const std::vector<std::string> labels = row_group_labels(matrix);
