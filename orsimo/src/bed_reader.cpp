@@ -74,8 +74,9 @@ Result<Region> parse_bed_line(std::span<const std::string_view> fields, bool met
 bool is_gtf_path(std::string_view path) {
   const auto extension = path_extension(path);
   if (!extension || !platform::is_valid_utf8(*extension)) return false;
-  return equals_ascii_lowercase(*extension, "gtf") || equals_ascii_lowercase(*extension, "gff") ||
-         equals_ascii_lowercase(*extension, "gff3");
+  return platform::equals_ascii_lowercase(*extension, "gtf") ||
+         platform::equals_ascii_lowercase(*extension, "gff") ||
+         platform::equals_ascii_lowercase(*extension, "gff3");
 }
 
 Result<RegionList> read_regions(const std::vector<std::string>& paths, RegionFileKind kind,

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/cli/value_reader.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orsimo {
 namespace {
@@ -39,18 +40,11 @@ struct Option {
   std::optional<std::string> default_text = std::nullopt;
 };
 
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 cli::Arg once(Option option) {
   cli::Arg arg{.id = option.id,
                .long_name = std::move(option.long_name),
                .short_name = option.short_name,
-               .value_name = option.type == ValueType::flag ? "" : upper(option.id),
+               .value_name = option.type == ValueType::flag ? "" : platform::ascii_upper(option.id),
                .type = option.type,
                .default_text = std::move(option.default_text),
                .help = std::move(option.help)};

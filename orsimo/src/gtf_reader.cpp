@@ -62,8 +62,8 @@ Result<std::int64_t> parse_coordinate(std::string_view text, const char* what,
 Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view path_text,
                       std::size_t number, std::size_t group, TranscriptMap& transcripts) {
   if (fields.size() < 9) return {};
-  const bool exon = equals_ascii_lowercase(fields[2], "exon");
-  if (!exon && !equals_ascii_lowercase(fields[2], "transcript")) return {};
+  const bool exon = platform::equals_ascii_lowercase(fields[2], "exon");
+  if (!exon && !platform::equals_ascii_lowercase(fields[2], "transcript")) return {};
   const auto start = parse_coordinate(fields[3], "start", path_text, number);
   if (!start) return platform::fail(std::move(start.error()));
   const auto end = parse_coordinate(fields[4], "end", path_text, number);

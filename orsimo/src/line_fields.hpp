@@ -1,3 +1,4 @@
+#include "platform/text/ascii_case.hpp"
 // Splitting and trimming the lines of region and blacklist files without copying them.
 #pragma once
 
@@ -26,8 +27,5 @@ inline std::size_t white_space_length(std::string_view text, std::size_t at) {
 
 // `text` without leading and trailing Unicode white space. `text` must be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
-
-// ASCII case-insensitive comparison with a lower-case `lower`.
-bool equals_ascii_lowercase(std::string_view text, std::string_view lower);
 
 }  // namespace orsimo

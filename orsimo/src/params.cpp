@@ -1,4 +1,5 @@
 #include "params.hpp"
+#include "platform/text/ascii_case.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -6,14 +7,6 @@
 
 namespace orsimo {
 namespace {
-
-std::string ascii_uppercase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Copies what both subcommands share; the lengths of the chosen layout are set by the caller.
 Params common_params(const CommonArgs& common, AverageType average_type) {
@@ -39,7 +32,7 @@ Params common_params(const CommonArgs& common, AverageType average_type) {
 }  // namespace
 
 platform::Result<RefPoint> parse_ref_point(std::string_view text) {
-  const std::string upper = ascii_uppercase(text);
+  const std::string upper = platform::ascii_upper(text);
   if (upper == "TSS") return RefPoint::Tss;
   if (upper == "TES") return RefPoint::Tes;
   if (upper == "CENTER") return RefPoint::Center;

@@ -14,6 +14,7 @@
 #include "normalisation.hpp"
 #include "ordered_map.hpp"
 #include "platform/pool/thread_pool.hpp"
+#include "platform/text/ascii_case.hpp"
 #include "platform/text/utf8.hpp"
 #include "track_output.hpp"
 
@@ -46,17 +47,9 @@ platform::Result<std::vector<ChunkResult>> count_all(const std::vector<Chunk>& c
   });
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 platform::Result<> write_track(const Cli& cli, const ChromList& chroms,
                                const std::vector<ChunkResult>& results) {
-  const std::string format = ascii_lower(cli.out_file_format);
+  const std::string format = platform::ascii_lower(cli.out_file_format);
   if (format == "bedgraph") return write_bedgraph(cli.out_file_name, results);
   if (format == "bigwig") return write_bigwig(cli.out_file_name, ChromList(chroms), results);
   return platform::fail("Unsupported --outFileFormat: {}", format);

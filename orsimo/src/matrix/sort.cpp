@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "matrix/groups.hpp"
+#include "platform/text/ascii_case.hpp"
 
 namespace orsimo {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& ch : lowered) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return lowered;
-}
 
 // Short ranges go through insertion sort, longer ones through a general stable sort; both keep
 // equal elements in their order, so the result is the same either way.
@@ -48,7 +41,7 @@ double median_of(std::vector<double>& x) {
 }  // namespace
 
 SortOrder parse_sort_order(std::string_view text) {
-  const std::string lowered = ascii_lower(text);
+  const std::string lowered = platform::ascii_lower(text);
   if (lowered == "no") return SortOrder::No;
   if (lowered == "ascend") return SortOrder::Ascend;
   if (lowered == "descend") return SortOrder::Descend;
@@ -56,7 +49,7 @@ SortOrder parse_sort_order(std::string_view text) {
 }
 
 SortKey parse_sort_key(std::string_view text) {
-  const std::string lowered = ascii_lower(text);
+  const std::string lowered = platform::ascii_lower(text);
   if (lowered == "median") return SortKey::Median;
   if (lowered == "max") return SortKey::Max;
   if (lowered == "min") return SortKey::Min;
