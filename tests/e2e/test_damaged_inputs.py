@@ -172,12 +172,10 @@ class VelkinDamagedInputs(Case):
         self.write("other_level.bam.bai", self.bai_bytes)
         self.assert_fails_before_output(other)
 
-    @unittest.expectedFailure
     def test_index_of_a_bam_with_other_references(self):
-        # The index of a BAM with one reference, beside a BAM with two: its queries find nothing
-        # for the first reference and fail for the second, and the run reports a track of zeros
-        # as a success. An index whose reference count differs from the header's cannot belong to
-        # this BAM file.
+        # The index of a BAM with one reference, beside a BAM with two: its queries would find
+        # nothing and the run would report a track of zeros. An index whose reference count
+        # differs from the header's cannot belong to this BAM file.
         empty = self.path("one_ref.sam")
         with open(empty, "w") as f:
             f.write("@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:c\tLN:10\n")

@@ -115,6 +115,7 @@ platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, Index
   auto index_path = find_index(bam_path);
   if (!index_path) return std::unexpected(std::move(index_path.error()));
   IndexedBam bam;
+  bam.index_path_ = index_path->path;
   if (use == IndexUse::Queries) {
     bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(),
                                    index_path->format, HTS_IDX_SILENT_FAIL));
@@ -142,7 +143,15 @@ platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, Index
 platform::Result<> IndexedBam::read_header() {
   errno = 0;
   header_.reset(sam_hdr_read(file_.get()));
-  if (header_) return {};
+  if (header_) {
+    if (index_ && hts_idx_nseq(index_.get()) != header_->n_targets) {
+      return platform::fail("index {} does not belong to this BAM file: it lists {} reference "
+                            "sequences, the header {}",
+                            platform::lossy_utf8(index_path_), hts_idx_nseq(index_.get()),
+                            header_->n_targets);
+    }
+    return {};
+  }
   const BGZF* bgzf = file_->fp.bgzf;
   if (bgzf != nullptr && bgzf->errcode != 0) return platform::fail(bgzf_failure(bgzf));
   return platform::fail("invalid BAM header");

@@ -58,7 +58,9 @@ class IndexedBam {
   static platform::Result<IndexedBam> open(const std::string& bam_path,
                                            IndexUse use = IndexUse::Queries);
 
-  // Reads the header (SAM text and reference list); needed before any query.
+  // Reads the header (SAM text and reference list); needed before any query. A loaded index
+  // must list as many references as the header: one that does not belongs to another file, and
+  // its queries would silently find nothing.
   platform::Result<> read_header();
   const sam_hdr_t& header() const { return *header_; }
 
@@ -70,6 +72,7 @@ class IndexedBam {
   friend class RegionQuery;
   IndexedBam() = default;
 
+  std::string index_path_;
   std::unique_ptr<hts_idx_t, hts::IndexDestroyer> index_;
   std::unique_ptr<htsFile, hts::FileCloser> file_;
   std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
