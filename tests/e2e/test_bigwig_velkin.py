@@ -13,7 +13,7 @@ import unittest
 import numpy
 import pyBigWig
 
-from velkin_fixtures import Read, make_bam, run_velkin
+from velkin_fixtures import Read, make_bam
 
 PYCHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "bigwig_pycheck.py")
 REFS = [(f"chr{i}", 200_000 + 7_919 * i) for i in range(1, 11)]

@@ -6,10 +6,8 @@ same bytes at every thread count, and output permissions from the file-creation 
 import gzip
 import json
 import os
-import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 import zlib
 
@@ -17,6 +15,7 @@ import pyBigWig
 
 from test_orsimo_run import fetch_real_gtf
 from test_velkin_count import real_bam
+from scratch_dir import ScratchDirCase
 
 VELKIN = os.environ["VELKIN"]
 ORSIMO = os.environ["ORSIMO"]
@@ -43,23 +42,15 @@ def bigwig_sections(data):
     return chrom_tree, data_offset, index_offset
 
 
-class Case(unittest.TestCase):
+class Case(ScratchDirCase):
     """A private working directory with a private TMPDIR for the programs."""
 
+    prefix = "damaged-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="damaged-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        super().setUp()
         self.tmp = self.path("tmp")
         os.mkdir(self.tmp)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, content):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-        return path
 
     def read(self, path):
         with open(path, "rb") as f:

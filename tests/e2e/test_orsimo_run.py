@@ -2,13 +2,12 @@
 
 import gzip
 import os
-import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import pyBigWig
+from scratch_dir import ScratchDirCase
 
 ORSIMO = os.environ["ORSIMO"]
 GTF_PACKAGE = "r-bioc-degnorm"
@@ -23,23 +22,15 @@ def write_bigwig(path, chroms):
     bw.close()
 
 
-class OrsimoRun(unittest.TestCase):
+class OrsimoRun(ScratchDirCase):
+    prefix = "orsimo-run-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="orsimo-run-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        super().setUp()
         self.bw = self.path("s1.bw")
         write_bigwig(self.bw, [("chr1", 5000), ("chr2", 3000)])
         self.bed = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\nchr1\t3000\t3500\tg2\t0\t-\n")
         self.out = self.path("out.gz")
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, content):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-        return path
 
     def run_orsimo(self, *args, command="reference-point"):
         done = subprocess.run([ORSIMO, command, *args], capture_output=True, timeout=300)

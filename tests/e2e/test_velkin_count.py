@@ -9,26 +9,19 @@ import tempfile
 import unittest
 
 from velkin_fixtures import Read, bedgraph, make_bam, number_text, patch_record, run_velkin
+from scratch_dir import ScratchDirCase
 
 PAIR_FORWARD = 0x1 | 0x2 | 0x20  # proper pair, mate on the reverse strand
 PAIR_REVERSE = 0x1 | 0x2 | 0x10
 REVERSE = 0x10
 
 
-class VelkinCase(unittest.TestCase):
+class VelkinCase(ScratchDirCase):
+    prefix = "velkin-count-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="velkin-count-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        super().setUp()
         self.out = self.path("out.bedgraph")
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, content):
-        path = self.path(name)
-        with open(path, "wb") as f:
-            f.write(content.encode() if isinstance(content, str) else content)
-        return path
 
     def bam(self, reads, refs=(("chr1", 10000),), **kwargs):
         return make_bam(self.dir, list(refs), reads, **kwargs)

@@ -1,0 +1,23 @@
+"""A test case with its own scratch directory, removed after each test."""
+import os
+import shutil
+import tempfile
+import unittest
+
+
+class ScratchDirCase(unittest.TestCase):
+    prefix = "e2e-"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, content):
+        """Writes text or bytes to a file of the scratch directory and returns its path."""
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+        return path
