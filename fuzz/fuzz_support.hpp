@@ -98,4 +98,13 @@ inline std::vector<std::string> argument_vector(std::string_view program, std::s
   return args;
 }
 
+// What every command-line report must hold: a text, status 0 (help, version on standard output)
+// or 2 (an error on standard error).
+template <class Report>
+void check_report(const Report& report) {
+  if (report.text().empty()) violated("empty report");
+  if (report.status != 0 && report.status != 2) violated("report status not 0 or 2");
+  if (report.status == 2 && report.to_stdout) violated("error report on standard output");
+}
+
 }  // namespace fuzz

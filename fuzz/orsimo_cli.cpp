@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto args = fuzz::argument_vector("orsimo", fuzz::as_text(data, size));
   auto parsed = orsimo::try_parse_cli(args);
   if (!parsed) {
-    const auto& report = parsed.error();
-    if (report.text().empty()) fuzz::violated("empty report");
-    if (report.status != 0 && report.status != 2) fuzz::violated("report status not 0 or 2");
-    if (report.status == 2 && report.to_stdout) fuzz::violated("error report on standard output");
+    fuzz::check_report(parsed.error());
     return 0;
   }
   const auto& common = std::visit(

@@ -14,6 +14,7 @@
 
 #include <zlib.h>
 
+#include "../common/gunzip.hpp"
 #include "matrix/groups.hpp"
 #include "matrix/score_matrix.hpp"
 
@@ -83,26 +84,7 @@ inline std::string read_bytes(const std::string& path) {
   return out.str();
 }
 
-// Inflates one gzip member as a standard reader does, checking its CRC and length.
-inline std::string gunzip(const std::string& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit2(&stream, 16 + 15), Z_OK);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  std::string text;
-  std::array<char, 65536> buffer;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = buffer.size();
-    status = inflate(&stream, Z_NO_FLUSH);
-    text.append(buffer.data(), buffer.size() - stream.avail_out);
-  }
-  EXPECT_EQ(status, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u);
-  inflateEnd(&stream);
-  return text;
-}
+using test_support::gunzip;
 
 inline const std::string kGzipHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
 

@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "../common/gunzip.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 
 namespace {
@@ -34,26 +35,7 @@ struct ScratchFile {
   }
 };
 
-// Inflates a gzip file as any standard reader does, checking the CRC and length trailer.
-std::string gunzip(const std::string& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit2(&stream, 16 + 15), Z_OK);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  std::string text;
-  std::array<char, 65536> buffer;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    stream.avail_out = buffer.size();
-    status = inflate(&stream, Z_NO_FLUSH);
-    text.append(buffer.data(), buffer.size() - stream.avail_out);
-  }
-  EXPECT_EQ(status, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the gzip member";
-  inflateEnd(&stream);
-  return text;
-}
+using test_support::gunzip;
 
 std::string write_gzip(const ScratchFile& file, const std::vector<std::string>& pieces,
                        std::size_t threads = 1) {
