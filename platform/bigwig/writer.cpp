@@ -24,10 +24,11 @@ constexpr std::uint16_t kVersion = 4;
 
 // A zoom candidate whose compressed blocks already outweigh all the data before them will not
 // come down to the quarter that keeping it needs: it is abandoned, which saves compressing records
-// that would be thrown away (at 160 bases they can take four times the data's bytes). The check
-// starts once the data are large enough for the ratio to mean something, and compares a zoom
-// block only with the data blocks submitted before it, so the outcome depends on the input alone.
-constexpr std::uint64_t kAbandonAfterDataBytes = std::uint64_t{1} << 20;
+// that would be thrown away (at 160 bases they can take four times the data's bytes, and over a
+// nearly empty genome thousands of times). Below a floor of zoom bytes the ratio means too little
+// to act on. A zoom block is compared only with the data blocks submitted before it, so the
+// outcome depends on the input alone.
+constexpr std::uint64_t kAbandonFloorBytes = std::uint64_t{1} << 20;
 
 WriteResult<> io(Result<> result) {
   if (result) return {};
@@ -271,7 +272,7 @@ class FileBuilder {
                             job.records.back().end, level.spill->position(), job.packed.size()});
     level.bytes += job.packed.size();
     level.max_inflated = std::max(level.max_inflated, job.raw.size());
-    if (data_bytes_ >= kAbandonAfterDataBytes && level.bytes > data_bytes_) {
+    if (level.bytes > std::max(data_bytes_, kAbandonFloorBytes)) {
       abandon(level);
       return {};
     }
