@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "bed_reader.hpp"
-#include "platform/container/insertion_ordered_map.hpp"
+#include "platform/container/text_map.hpp"
 #include "platform/error/error.hpp"
 
 namespace orsimo {
 
 // Per chromosome: sorted, merged intervals (each starts after the end of the one before).
-using Blacklist =
-    std::unordered_map<std::string, std::vector<Interval>, platform::TextHash, std::equal_to<>>;
+using Blacklist = platform::TextMap<std::vector<Interval>>;
 
 platform::Result<Blacklist> load_blacklist(const std::string& path);
 

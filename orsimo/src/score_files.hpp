@@ -7,13 +7,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/container/text_map.hpp"
 #include "platform/error/error.hpp"
 
 namespace orsimo {
 
+// Chromosome name, as the bigWig file spells it, to its length.
+using ChromLengths = platform::TextMap<std::uint32_t>;
+
 struct ScoreFile {
   std::string path;
-  std::unordered_map<std::string, std::uint32_t> chrom_lengths;
+  ChromLengths chrom_lengths;
 };
 
 // Opens every score file in order, keeps its chromosome table and closes it again.

@@ -1,5 +1,7 @@
 #include "platform/bigwig/reader.hpp"
 
+#include "platform/container/text_map.hpp"
+
 #include <fcntl.h>
 #include <algorithm>
 #include <cstdio>
@@ -25,11 +27,6 @@ constexpr std::string_view kNotABigWig = "NotABigWig";
 // headers; anything larger is damage and is refused before it is read.
 constexpr std::uint64_t kMaxCompressedBlock = kMaxSectionBytes + 4096;
 
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct ChromSlot {
   std::uint32_t id = 0;
   std::uint32_t length = 0;
@@ -44,7 +41,7 @@ struct Reader::State {
   std::uint32_t uncompress_buf_size = 0;
   std::vector<ZoomLevel> zooms;
   std::vector<ChromInfo> chroms;
-  std::unordered_map<std::string, ChromSlot, NameHash, std::equal_to<>> by_name;
+  TextMap<ChromSlot> by_name;
 
   // The data index, read by the first query that needs it.
   enum class IndexState { unread, ready, failed } index_state = IndexState::unread;

@@ -9,15 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+#include "platform/container/text_map.hpp"
 
-// Hash for looking up std::string keys by std::string_view without building a string.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>{}(text);
-  }
-};
+namespace platform {
 
 template <class Value>
 class InsertionOrderedMap {
@@ -42,7 +36,7 @@ class InsertionOrderedMap {
 
  private:
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> index_;
+  TextMap<std::size_t> index_;
 };
 
 }  // namespace platform

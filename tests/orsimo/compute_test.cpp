@@ -68,8 +68,7 @@ class ScoreFiles : public ::testing::Test {
 
   static std::string path(const char* name) { return (*dir_ / name).string(); }
 
-  static ScoreFile score_file(const char* name,
-                              std::unordered_map<std::string, std::uint32_t> chroms) {
+  static ScoreFile score_file(const char* name, orsimo::ChromLengths chroms) {
     return {path(name), std::move(chroms)};
   }
 
@@ -145,7 +144,7 @@ TEST(ChromAlias, TableOfNames) {
 }
 
 TEST(ResolveChrom, TriesTheNameItsAlternativeAndTheAlternativeOfThat) {
-  using Table = std::unordered_map<std::string, std::uint32_t>;
+  using Table = orsimo::ChromLengths;
   struct Case {
     Table table;
     std::string name;
@@ -178,7 +177,7 @@ TEST(ResolveChrom, TriesTheNameItsAlternativeAndTheAlternativeOfThat) {
 }
 
 TEST(FindChromLength, OnlyTheNameAndItsAlternative) {
-  const std::unordered_map<std::string, std::uint32_t> table = {{"chrM", 16}};
+  const orsimo::ChromLengths table = {{"chrM", 16}};
   EXPECT_FALSE(find_chrom_length(table, "chrMT").has_value());
   ASSERT_TRUE(find_chrom_length(table, "MT").has_value());
   EXPECT_EQ(find_chrom_length(table, "MT")->length, 16u);

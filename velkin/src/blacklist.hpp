@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/container/text_map.hpp"
 #include "platform/error/error.hpp"
 
 namespace velkin {
@@ -37,11 +38,7 @@ class Blacklist {
     std::vector<BlacklistInterval> intervals;  // sorted by start
     std::vector<std::uint32_t> max_end;        // running maximum of the ends, for early skips
   };
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, ChromIntervals, Hash, std::equal_to<>> by_chrom_;
+  platform::TextMap<ChromIntervals> by_chrom_;
 };
 
 platform::Result<Blacklist> read_blacklist(const std::string& path);

@@ -50,13 +50,12 @@ struct ChromMatch {
 std::string chrom_alias(std::string_view name);
 
 // Looks `name` up, then its alternative name; the first one the table holds decides.
-std::optional<ChromMatch> find_chrom_length(
-    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name);
+std::optional<ChromMatch> find_chrom_length(const ChromLengths& chrom_lengths,
+                                            std::string_view name);
 
 // The chromosome of a region as a score file knows it: the name itself, else its alternative, else
 // the alternative of that (chrMT -> MT -> chrM); nothing when the file has none of them.
-std::optional<ChromMatch> resolve_chrom(
-    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name);
+std::optional<ChromMatch> resolve_chrom(const ChromLengths& chrom_lengths, std::string_view name);
 
 // The bin values of `zones` from one score file into `out`: the zones' bins after clipping at the
 // chromosome end (which can be more or fewer than k), or k NaN values for a chromosome the file

@@ -10,9 +10,8 @@ namespace {
 
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 
-std::optional<ChromMatch> find_exact(
-    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name) {
-  const auto found = chrom_lengths.find(std::string(name));
+std::optional<ChromMatch> find_exact(const ChromLengths& chrom_lengths, std::string_view name) {
+  const auto found = chrom_lengths.find(name);
   if (found == chrom_lengths.end()) return std::nullopt;
   return ChromMatch{found->first, found->second};
 }
@@ -43,15 +42,14 @@ std::string chrom_alias(std::string_view name) {
   return alias;
 }
 
-std::optional<ChromMatch> find_chrom_length(
-    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name) {
+std::optional<ChromMatch> find_chrom_length(const ChromLengths& chrom_lengths,
+                                            std::string_view name) {
   if (chrom_lengths.empty()) return std::nullopt;
   if (auto found = find_exact(chrom_lengths, name)) return found;
   return find_exact(chrom_lengths, chrom_alias(name));
 }
 
-std::optional<ChromMatch> resolve_chrom(
-    const std::unordered_map<std::string, std::uint32_t>& chrom_lengths, std::string_view name) {
+std::optional<ChromMatch> resolve_chrom(const ChromLengths& chrom_lengths, std::string_view name) {
   if (auto found = find_chrom_length(chrom_lengths, name)) return found;
   return find_chrom_length(chrom_lengths, chrom_alias(name));
 }
