@@ -30,8 +30,9 @@ class ThreadPool {
   template <class Body>
   void for_each_run(std::size_t n, Body&& body) {
     arena_->execute([&] {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1),
-                        [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, n, 1),
+          [&](const tbb::blocked_range<std::size_t>& r) { body(r.begin(), r.end()); });
     });
   }
 
@@ -41,6 +42,13 @@ class ThreadPool {
     for_each_run(n, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) body(i);
     });
+  }
+
+  // Runs f() with the pool's threads at its service (parallel loops and pipelines started inside
+  // it run on them) and returns what f returns.
+  template <class F>
+  decltype(auto) execute(F&& f) {
+    return arena_->execute(std::forward<F>(f));
   }
 
   // Index of the calling pool thread, in [0, threads()), while it runs a loop body.
