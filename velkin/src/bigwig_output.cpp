@@ -8,6 +8,7 @@
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
+#include "platform/fs/unique_fd.hpp"
 #include "platform/runtime/task_runtime.hpp"
 #include "platform/text/line_reader.hpp"
 #include "track_output.hpp"
@@ -75,9 +76,10 @@ platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms
   auto runtime = platform::TaskRuntime::create(kWriterThreads);
   if (!runtime) return platform::fail(std::move(runtime.error()));
   const bw::ChromSizes sizes = chrom_sizes(chroms);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::fail(wrap_create_file_error(errno));
-  bw::Writer writer(bw::UniqueFd(fd), writer_settings());
+  const platform::UniqueFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) return platform::fail(wrap_create_file_error(errno));
+  bw::Writer writer(file.get(), writer_settings());
 
   auto temp = platform::TempFile::create();
   if (!temp) return platform::fail(std::move(temp.error()));
