@@ -38,11 +38,13 @@ Identity output_identity(const std::string& path) {
   }
   auto target = find_write_target(path);
   if (!target || target->kind == WriteTarget::Kind::direct) return std::monostate{};
-  // The existing folders resolved, the rest of the path spelled out plainly.
+  // The existing folders resolved, the rest of the path spelled out plainly; a bare name is taken
+  // from the working folder first, or it would stay bare.
   std::error_code error;
-  const auto place = std::filesystem::weakly_canonical(target->path, error);
-  if (!error) return place.string();
-  return std::filesystem::absolute(target->path, error).lexically_normal().string();
+  const auto absolute = std::filesystem::absolute(target->path, error);
+  if (error) return std::monostate{};
+  const auto place = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : place).string();
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ TEST(CheckOutputsApart, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
   }
 }
 
+TEST(CheckOutputsApart, NamesRelativeToTheWorkingFolder) {
+  test_support::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path(""));
+  dir.write("in.bed", "input\n");
+  const Case cases[] = {
+      {"bare name and dot",
+       {},
+       {"m.gz", "./m.gz"},
+       "output files m.gz and ./m.gz are the same file"},
+      {"bare name and full path",
+       {},
+       {"m.gz", dir.path("m.gz")},
+       "output files m.gz and " + dir.path("m.gz") + " are the same file"},
+      {"existing input",
+       {"./in.bed"},
+       {"in.bed"},
+       "output file in.bed is the same file as input file ./in.bed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto checked = platform::check_outputs_apart(c.inputs, c.outputs);
+    EXPECT_EQ(checked ? std::string() : checked.error().message(), c.error);
+  }
+  fs::current_path(before);
+}
+
 TEST(CheckOutputsApart, ShowsPathsThatAreNotUtf8AsText) {
   test_support::TempDir dir;
   const std::string path = dir.write("bad\xff.bw", "input\n");
