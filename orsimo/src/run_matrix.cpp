@@ -13,6 +13,7 @@
 #include "output/matrix.hpp"
 #include "output/matrix_values.hpp"
 #include "output/sorted_regions.hpp"
+#include "platform/fs/same_file.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
 #include "score_files.hpp"
@@ -27,6 +28,17 @@ template <class... Args>
 void progress(const Params& params, fmt::format_string<Args...> format, Args&&... args) {
   if (params.quiet) return;
   fmt::print(stderr, format, std::forward<Args>(args)...);
+}
+
+// Refused before any file is read: an output must not overwrite an input or another output.
+Result<> check_output_paths(const CommonArgs& common) {
+  std::vector<std::string> inputs = common.score_file_name;
+  inputs.insert(inputs.end(), common.regions_file_name.begin(), common.regions_file_name.end());
+  if (common.black_list_file_name) inputs.push_back(*common.black_list_file_name);
+  std::vector<std::string> outputs = {common.out_file_name};
+  if (common.out_file_name_matrix) outputs.push_back(*common.out_file_name_matrix);
+  if (common.out_file_sorted_regions) outputs.push_back(*common.out_file_sorted_regions);
+  return platform::check_outputs_apart(inputs, outputs);
 }
 
 // Decided from the names alone, before any file is opened.
@@ -89,6 +101,7 @@ Result<> write_outputs(const CommonArgs& common, const Params& params, const Sco
 }  // namespace
 
 Result<> run_matrix(CommonArgs common, const Params& params) {
+  if (auto apart = check_output_paths(common); !apart) return apart;
   progress(params, "[orsimo] Loading {} BED file(s) and {} bigWig file(s)\n",
            common.regions_file_name.size(), common.score_file_name.size());
   auto list = load_regions(common, params);

@@ -13,6 +13,7 @@
 #include "count_chunk.hpp"
 #include "normalisation.hpp"
 #include "ordered_map.hpp"
+#include "platform/fs/same_file.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/ascii_case.hpp"
 #include "platform/text/utf8.hpp"
@@ -34,6 +35,14 @@ std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
   const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
   const std::uint64_t limit = std::max<std::uint64_t>(chunks, 1);
   return static_cast<std::size_t>(std::min({n, kMaxThreads, limit}));
+}
+
+// The output must not overwrite the BAM, either of the index files found beside it, or the
+// blacklist.
+platform::Result<> check_output_path(const Cli& cli) {
+  std::vector<std::string> inputs = {cli.bam, cli.bam + ".bai", cli.bam + ".csi"};
+  if (cli.black_list_file_name) inputs.push_back(*cli.black_list_file_name);
+  return platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
 }
 
 platform::Result<std::vector<ChunkResult>> count_all(const std::vector<Chunk>& chunks,
@@ -62,6 +71,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (cli.verbose) progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
   // Refused before any work: every bin computation divides by the bin size.
   if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
+  if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
   auto bam = platform::with_context(IndexedBam::open(cli.bam, IndexedBam::IndexUse::HeaderOnly),

@@ -7,9 +7,9 @@
 
 #include "matrix/groups.hpp"
 #include "output/number_text.hpp"
-#include "platform/fs/output_file.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
+#include "platform/fs/atomic_output.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 #include "platform/json/json.hpp"
 
@@ -137,7 +137,7 @@ void append_row(std::string& text, const Region& region, std::span<const float> 
 platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matrix,
                                 const std::vector<std::string>& sample_labels,
                                 const Params& params) {
-  auto file = platform::OutputFile::create(path);
+  auto file = platform::AtomicOutput::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
   // Formatting and above all compressing the rows is most of the cost of this file, so both use
   // the run's threads; the bytes written do not depend on their number.
@@ -159,7 +159,8 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
       !written) {
     return written;
   }
-  return gzip->finish();
+  if (auto finished = gzip->finish(); !finished) return finished;
+  return file->commit();
 }
 
 }  // namespace orsimo

@@ -6,9 +6,9 @@
 #include <tbb/task_arena.h>
 
 #include "output/number_text.hpp"
-#include "platform/fs/output_file.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
+#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
@@ -51,7 +51,7 @@ void append_row(std::string& text, std::span<const float> row) {
 platform::Result<> write_matrix_values(const std::string& path, const ScoreMatrix& matrix,
                                        const std::vector<std::string>& sample_labels,
                                        const Params& params) {
-  auto file = platform::OutputFile::create(path);
+  auto file = platform::AtomicOutput::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
   if (auto written = file->write(header_line(sample_labels, columns_per_sample(params)));
       !written) {
@@ -68,8 +68,12 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
     }
   };
   const auto sink = [&](std::string_view text) { return file->write(text); };
-  return write_row_chunks(arena ? &*arena : nullptr, matrix.rows(), rows_per_chunk(cols * 7 + 1),
-                          format, sink);
+  if (auto written = write_row_chunks(arena ? &*arena : nullptr, matrix.rows(),
+                                      rows_per_chunk(cols * 7 + 1), format, sink);
+      !written) {
+    return written;
+  }
+  return file->commit();
 }
 
 }  // namespace orsimo

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "matrix/groups.hpp"
-#include "platform/fs/output_file.hpp"
 #include "output/text_buffer.hpp"
+#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
@@ -34,9 +34,9 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
 }  // namespace
 
 platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatrix& matrix) {
-  auto file = platform::OutputFile::create(path);
+  auto file = platform::AtomicOutput::create(path);
   if (!file) return std::unexpected(std::move(file.error()));
-  TextBuffer<platform::OutputFile> out(*file);
+  TextBuffer<platform::AtomicOutput> out(*file);
   out.put(kHeader);
 
   const std::vector<std::string> labels = row_group_labels(matrix);
@@ -80,7 +80,8 @@ platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatr
     out.put(label);
     out.put('\n');
   }
-  return out.finish();
+  if (auto written = out.finish(); !written) return written;
+  return file->commit();
 }
 
 }  // namespace orsimo

@@ -1,0 +1,267 @@
+"""Output files of both programs: an output that would overwrite an input or another output is
+refused before any work; outputs appear whole or not at all, so a run that fails while writing
+leaves a file that was there as it was and no temporary file; and SIGINT, SIGTERM or SIGHUP
+during a run removes every temporary file and ends the run by that signal, which a shell shows
+as status 128 + signal (Python's return code is minus the signal)."""
+
+import os
+import random
+import resource
+import signal
+import subprocess
+import time
+import unittest
+
+import pyBigWig
+
+from test_damaged_inputs import Case, write_bigwig
+from velkin_fixtures import Read, make_bam
+
+VELKIN = os.environ["VELKIN"]
+ORSIMO = os.environ["ORSIMO"]
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLE_SAM = os.path.join(REPO, "examples", "example.sam")
+TIMEOUT = 300
+CLEANUP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+def default_signals():
+    """In the child: the three signals as a shell leaves them for a foreground command, whatever
+    the test runner ignores."""
+    for sig in CLEANUP_SIGNALS:
+        signal.signal(sig, signal.SIG_DFL)
+
+
+def limit_file_size(size):
+    """In the child: writing a file beyond `size` bytes fails with EFBIG, as a full device fails
+    with ENOSPC (the signal that would end the process is ignored)."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+class OutputCase(Case):
+    prefix = "outputs-"
+
+    def run_program(self, program, *args, preexec=None):
+        env = dict(os.environ, TMPDIR=self.tmp)
+        done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
+                              timeout=TIMEOUT, preexec_fn=preexec)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def snapshot(self):
+        """Every file of the scratch directory (links as links) with its bytes."""
+        files = {}
+        for root, _, names in os.walk(self.dir):
+            for name in names:
+                path = os.path.join(root, name)
+                files[path] = (f"-> {os.readlink(path)}" if os.path.islink(path)
+                               else self.read(path))
+        return files
+
+    def assert_refused(self, result, expected_line, before):
+        """Status 1, exactly one error line on standard error, and every file as it was."""
+        self.assertEqual(result, (1, expected_line + "\n"))
+        self.assertEqual(self.snapshot(), before)
+
+
+class OutputsNeverOverwriteInputs(OutputCase):
+    def setUp(self):
+        super().setUp()
+        self.bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.blacklist = self.write("black.bed", "chr1\t1\t2\n")
+        os.link(self.bam, self.path("hard.bam"))
+        os.symlink("reads.bam.bai", self.path("soft.bai"))
+        os.symlink("black.bed", self.path("soft.bed"))
+        self.score = self.path("x.bw")
+        write_bigwig(self.score, [("chr1", 5000)], [("chr1", 0, [1.0] * 5000)])
+        self.regions = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
+
+    def test_velkin_output_naming_an_input(self):
+        csi_bam = make_bam(self.dir, [("chr1", 1000)], [Read(10)], name="indexed", index="csi")
+        rows = [
+            ("the BAM", self.bam, self.bam, self.bam),
+            ("the BAM index", self.bam, f"{self.bam}.bai", f"{self.bam}.bai"),
+            ("the index used when there is no .bai", csi_bam, f"{csi_bam}.csi", f"{csi_bam}.csi"),
+            ("the blacklist", self.bam, self.blacklist, self.blacklist),
+            ("a hard link to the BAM", self.bam, self.path("hard.bam"), self.bam),
+            ("a symbolic link to the index", self.bam, self.path("soft.bai"), f"{self.bam}.bai"),
+            ("a symbolic link to the blacklist", self.bam, self.path("soft.bed"), self.blacklist),
+            ("the BAM through a dot", self.bam, os.path.join(self.dir, ".", "reads.bam"),
+             self.bam),
+        ]
+        before = self.snapshot()
+        for name, bam, out, clashing in rows:
+            for form in ("bedgraph", "bigwig"):
+                with self.subTest(name, form=form):
+                    self.assert_refused(
+                        self.run_program(VELKIN, "-b", bam, "-o", out, "--outFileFormat", form,
+                                         "-L", self.blacklist),
+                        f"Error: output file {out} is the same file as input file {clashing}",
+                        before)
+        self.assert_no_temporary_file()
+
+    def test_orsimo_output_naming_an_input_or_another_output(self):
+        values, sorted_regions = self.path("values.tab"), self.path("sorted.bed")
+        matrix = self.path("m.gz")
+        rows = [
+            ("matrix onto its score file", ["-o", self.score], self.score, self.score),
+            ("plain-text matrix onto the region file",
+             ["-o", matrix, "--outFileNameMatrix", self.regions], self.regions, self.regions),
+            ("sorted regions onto the blacklist",
+             ["-o", matrix, "--outFileSortedRegions", self.path("soft.bed")],
+             self.path("soft.bed"), self.blacklist),
+        ]
+        before = self.snapshot()
+        for name, outputs, out, clashing in rows:
+            with self.subTest(name):
+                self.assert_refused(
+                    self.run_program(ORSIMO, "reference-point", "-S", self.score, "-R",
+                                     self.regions, "--blackListFileName", self.blacklist,
+                                     *outputs),
+                    f"Error: output file {out} is the same file as input file {clashing}",
+                    before)
+        pairs = [
+            ("matrix and plain-text matrix", ["-o", matrix, "--outFileNameMatrix", matrix],
+             matrix, matrix),
+            ("plain-text matrix and sorted regions through a dot",
+             ["-o", matrix, "--outFileNameMatrix", values, "--outFileSortedRegions",
+              os.path.join(self.dir, ".", "values.tab")],
+             values, os.path.join(self.dir, ".", "values.tab")),
+        ]
+        for name, outputs, first, second in pairs:
+            with self.subTest(name):
+                self.assert_refused(
+                    self.run_program(ORSIMO, "reference-point", "-S", self.score, "-R",
+                                     self.regions, *outputs),
+                    f"Error: output files {first} and {second} are the same file", before)
+        self.assertFalse(os.path.exists(sorted_regions))
+        self.assert_no_temporary_file()
+
+
+class OutputsWholeOrNotAtAll(OutputCase):
+    """A device that fills up while an output is written: the run fails with the system's error,
+    an output file that was there keeps its bytes, and no output or temporary file is left."""
+
+    def setUp(self):
+        super().setUp()
+        self.score = self.path("x.bw")
+        write_bigwig(self.score, [("chr1", 50000)],
+                     [("chr1", 0, [float(i % 13) for i in range(50000)])])
+        self.regions = self.write("genes.bed", "".join(
+            f"chr1\t{s}\t{s + 100}\tg{s}\t0\t+\n" for s in range(1000, 49000, 100)))
+        self.outputs = {name: self.path(name) for name in ("m.gz", "values.tab", "sorted.bed")}
+        self.old = {path: f"the {name} of an earlier run\n".encode()
+                    for name, path in self.outputs.items()}
+
+    def orsimo(self, *args, preexec=None):
+        return self.run_program(ORSIMO, "reference-point", "-S", self.score, "-R", self.regions,
+                                "-a", 1000, "-b", 1000, "--binSize", 1, "-q", *args,
+                                preexec=preexec)
+
+    def test_every_output_on_a_full_device(self):
+        options = {"m.gz": ["-o"], "values.tab": ["--outFileNameMatrix"],
+                   "sorted.bed": ["--outFileSortedRegions"]}
+        for name, option in options.items():
+            for existing in (True, False):
+                with self.subTest(name, existing=existing):
+                    path = self.outputs[name]
+                    if existing:
+                        self.write(name, self.old[path])
+                    # The outputs before this one go to /dev/null, which the limit leaves alone.
+                    args = [] if name == "m.gz" else ["-o", "/dev/null"]
+                    self.assertEqual(self.orsimo(*args, *option, path,
+                                                 preexec=limit_file_size(4096)),
+                                     (1, "Error: File too large (os error 27)\n"))
+                    if existing:
+                        self.assertEqual(self.read(path), self.old[path])
+                        os.remove(path)
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["genes.bed", "tmp", "x.bw"])
+        self.assert_no_temporary_file()
+
+
+def wait_for_line(stream, prefix):
+    for line in stream:
+        if line.startswith(prefix):
+            return
+    raise AssertionError(f"the run ended before printing {prefix!r}")
+
+
+def wait_for_temporary(process, *folders):
+    """Waits until a temporary file appears in one of the folders while the run goes on."""
+    while process.poll() is None:
+        if any(name.startswith(".tmp") for folder in folders for name in os.listdir(folder)):
+            return
+        time.sleep(0.002)
+    raise AssertionError("the run ended before a temporary file appeared")
+
+
+class InterruptedRuns(OutputCase):
+    def temporaries(self, *folders):
+        return [name for folder in (self.tmp, *folders) for name in os.listdir(folder)
+                if name.startswith(".tmp")]
+
+    def start(self, program, *args):
+        env = dict(os.environ, TMPDIR=self.tmp)
+        return subprocess.Popen([program, *[str(a) for a in args]], stderr=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, env=env, text=True,
+                                preexec_fn=default_signals)
+
+    def interrupt(self, process, sig):
+        process.send_signal(sig)
+        process.stderr.read()
+        process.stderr.close()
+        self.assertEqual(process.wait(timeout=TIMEOUT), -sig, "ended by the signal")
+
+    def test_orsimo_interrupted_at_several_moments(self):
+        length = 10_000_000
+        score = self.path("x.bw")
+        bw = pyBigWig.open(score, "w")
+        bw.addHeader([("chr1", length)], maxZooms=0)
+        starts = list(range(0, length, 50))
+        bw.addEntries(["chr1"] * len(starts), starts, ends=[s + 50 for s in starts],
+                      values=[float((s * 7919) % 1000) / 7.0 for s in starts])
+        bw.close()
+        regions = self.write("many.bed", "".join(
+            f"chr1\t{s}\t{s + 500}\tr{s}\t0\t+\n" for s in range(10000, length - 10000, 990)))
+        out = self.write("m.gz", "the matrix of an earlier run\n")
+        # After start-up; while the rows are computed; while the matrix file is written.
+        moments = [("starting", signal.SIGTERM), ("computing", signal.SIGINT),
+                   ("computing", signal.SIGHUP), ("writing", signal.SIGINT),
+                   ("writing", signal.SIGTERM), ("writing", signal.SIGHUP)]
+        for moment, sig in moments:
+            with self.subTest(moment, signal=sig.name):
+                process = self.start(ORSIMO, "reference-point", "-S", score, "-R", regions,
+                                     "-o", out, "--outFileNameMatrix", self.path("values.tab"),
+                                     "-a", 5000, "-b", 5000, "--binSize", 10, "-p", 1)
+                if moment in ("computing", "writing"):
+                    wait_for_line(process.stderr, "[orsimo] Parsed")
+                if moment == "writing":
+                    wait_for_temporary(process, self.dir)
+                self.interrupt(process, sig)
+                self.assertEqual(self.temporaries(self.dir), [])
+                self.assertEqual(self.read(out), b"the matrix of an earlier run\n")
+                self.assertFalse(os.path.exists(self.path("values.tab")))
+
+    def test_velkin_bigwig_interrupted_while_writing(self):
+        rng = random.Random(7)
+        length = 5_000_000
+        reads = [Read(p) for p in sorted(rng.randrange(0, length - 100) for _ in range(600_000))]
+        bam = make_bam(self.dir, [("chr1", length)], reads)
+        out_dir = self.path("out")
+        os.mkdir(out_dir)
+        for sig in CLEANUP_SIGNALS:
+            with self.subTest(signal=sig.name):
+                process = self.start(VELKIN, "-b", bam, "-o", os.path.join(out_dir, "t.bw"),
+                                     "--binSize", 1, "-p", 1)
+                wait_for_temporary(process, self.tmp, out_dir)
+                self.interrupt(process, sig)
+                self.assertEqual(self.temporaries(out_dir), [])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
