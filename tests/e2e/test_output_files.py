@@ -1,14 +1,16 @@
 """Output files of both programs: an output that would overwrite an input or another output is
 refused before any work; outputs appear whole or not at all, so a run that fails while writing
-leaves a file that was there as it was and no temporary file; and SIGINT, SIGTERM or SIGHUP
-during a run removes every temporary file and ends the run by that signal, which a shell shows
-as status 128 + signal (Python's return code is minus the signal)."""
+leaves a file that was there as it was and no temporary file, while standard output, pipes and
+the targets of links are written as before; and SIGINT, SIGTERM or SIGHUP during a run removes
+every temporary file and ends the run by that signal, which a shell shows as status 128 + signal
+(Python's return code is minus the signal)."""
 
 import os
 import random
 import resource
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -19,8 +21,6 @@ from velkin_fixtures import Read, make_bam
 
 VELKIN = os.environ["VELKIN"]
 ORSIMO = os.environ["ORSIMO"]
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-EXAMPLE_SAM = os.path.join(REPO, "examples", "example.sam")
 TIMEOUT = 300
 CLEANUP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
@@ -69,10 +69,7 @@ class OutputCase(Case):
 class OutputsNeverOverwriteInputs(OutputCase):
     def setUp(self):
         super().setUp()
-        self.bam = self.path("reads.bam")
-        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.bam = make_bam(self.dir, [("chr1", 5000)], [Read(100), Read(1200, "30M")])
         self.blacklist = self.write("black.bed", "chr1\t1\t2\n")
         os.link(self.bam, self.path("hard.bam"))
         os.symlink("reads.bam.bai", self.path("soft.bai"))
@@ -182,6 +179,39 @@ class OutputsWholeOrNotAtAll(OutputCase):
                         os.remove(path)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["genes.bed", "tmp", "x.bw"])
         self.assert_no_temporary_file()
+
+
+class OutputsThatAreNotPlainFiles(OutputCase):
+    def test_orsimo_writes_through_standard_output_pipes_and_links(self):
+        score = self.path("x.bw")
+        write_bigwig(score, [("chr1", 5000)], [("chr1", 0, [float(i % 7) for i in range(5000)])])
+        regions = self.write("genes.bed",
+                             "chr1\t1000\t2000\tg1\t0\t+\nchr1\t3000\t3100\tg2\t0\t-\n")
+        run = [ORSIMO, "reference-point", "-S", score, "-R", regions, "-q"]
+        expected = {name: self.path(f"expected.{name}") for name in ("gz", "tab", "bed")}
+        subprocess.run([*run, "-o", expected["gz"], "--outFileNameMatrix", expected["tab"],
+                        "--outFileSortedRegions", expected["bed"]], check=True, timeout=TIMEOUT)
+
+        os.mkdir(self.path("data"))
+        target = self.write("data/sorted.bed", "the regions of an earlier run\n")
+        os.symlink("data/sorted.bed", self.path("sorted_link.bed"))
+        fifo = self.path("values.pipe")
+        os.mkfifo(fifo)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(self.read(fifo)))
+        reader.start()
+        with open(self.path("stdout.gz"), "wb") as stdout:
+            done = subprocess.run([*run, "-o", "/dev/stdout", "--outFileNameMatrix", fifo,
+                                   "--outFileSortedRegions", self.path("sorted_link.bed")],
+                                  stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        reader.join()
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.read(self.path("stdout.gz")), self.read(expected["gz"]))
+        self.assertEqual(received, [self.read(expected["tab"])])
+        self.assertEqual(self.read(target), self.read(expected["bed"]))
+        self.assertEqual(os.readlink(self.path("sorted_link.bed")), "data/sorted.bed")
+        self.assertEqual(sorted(os.listdir(self.path("data"))), ["sorted.bed"])
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
 
 
 def wait_for_line(stream, prefix):

@@ -1,6 +1,7 @@
 #include "platform/fs/same_file.hpp"
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct Case {
   std::vector<std::string> outputs;
   std::string error;  // empty: the run may go on
 };
+
+void check_cases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto checked = platform::check_outputs_apart(c.inputs, c.outputs);
+    EXPECT_EQ(checked ? std::string() : checked.error().message(), c.error);
+  }
+}
 
 TEST(CheckOutputsApart, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
   test_support::TempDir dir;
@@ -71,11 +80,7 @@ TEST(CheckOutputsApart, RefusesAnOutputThatIsAnInputOrAnotherOutput) {
       {"missing input", {p("missing.bw")}, {p("missing.bw")}, ""},
       {"devices", {"/dev/null"}, {"/dev/null", "/dev/null"}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto checked = platform::check_outputs_apart(c.inputs, c.outputs);
-    EXPECT_EQ(checked ? std::string() : checked.error().message(), c.error);
-  }
+  check_cases(cases);
 }
 
 TEST(CheckOutputsApart, NamesRelativeToTheWorkingFolder) {
@@ -97,11 +102,7 @@ TEST(CheckOutputsApart, NamesRelativeToTheWorkingFolder) {
        {"in.bed"},
        "output file in.bed is the same file as input file ./in.bed"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto checked = platform::check_outputs_apart(c.inputs, c.outputs);
-    EXPECT_EQ(checked ? std::string() : checked.error().message(), c.error);
-  }
+  check_cases(cases);
   fs::current_path(before);
 }
 
