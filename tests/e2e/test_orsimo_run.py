@@ -21,15 +21,17 @@ def ucsc_gtf_lines(chrom, gene, transcript, exons):
              f'{attributes} gene_name "{gene}";\n']
     for number, (start, end) in enumerate(exons, 1):
         lines.append(f"{chrom}\thg38_refGene\texon\t{start}\t{end}\t.\t+\t.\t{attributes} "
-                     f'exon_number "{number}"; exon_id "{transcript}.{number}"; gene_name "{gene}";\n')
+                     f'exon_number "{number}"; exon_id "{transcript}.{number}"; '
+                     f'gene_name "{gene}";\n')
     return "".join(lines)
 
 
 # A gene of the pseudoautosomal region, listed on chrX and again on chrY with the same
-# transcript_id, with a chrX-only transcript between the two copies.
+# transcript_id, with another transcript between the two copies.
 SHOX_EXONS = [(624344, 625039), (630646, 630854), (659156, 659411)]
 PAR_GTF = (ucsc_gtf_lines("chrX", "SHOX", "NM_000451", SHOX_EXONS)
-           + ucsc_gtf_lines("chrX", "CSF2RA", "NM_006140", [(1268800, 1268911), (1309212, 1310381)])
+           + ucsc_gtf_lines("chrX", "CSF2RA", "NM_006140",
+                            [(1268800, 1268911), (1309212, 1310381)])
            + ucsc_gtf_lines("chrY", "SHOX", "NM_000451", SHOX_EXONS))
 
 
