@@ -28,6 +28,22 @@ Result<std::vector<std::int64_t>> parse_int_list(std::string_view field, const c
   return values;
 }
 
+// A block's start, chromStart + blockStart, and its end, that plus blockSize, must both fit in 64
+// bits: a sum beyond the range would wrap round into a block somewhere else.
+Result<> check_block_range(std::span<const std::int64_t> sizes,
+                           std::span<const std::int64_t> starts, std::int64_t chrom_start) {
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    if (__builtin_add_overflow(chrom_start, starts[i], &start) ||
+        __builtin_add_overflow(start, sizes[i], &end)) {
+      return platform::fail("BED block out of range ({} + {} + {})", chrom_start, starts[i],
+                            sizes[i]);
+    }
+  }
+  return {};
+}
+
 Result<std::vector<Interval>> bed12_blocks(std::span<const std::string_view> fields,
                                            std::int64_t chrom_start) {
   auto sizes = parse_int_list(fields[10], "bad blockSizes");
@@ -36,6 +52,9 @@ Result<std::vector<Interval>> bed12_blocks(std::span<const std::string_view> fie
   if (!starts) return platform::fail(std::move(starts.error()));
   if (sizes->size() != starts->size())
     return platform::fail("blockSizes/blockStarts length mismatch");
+  if (auto in_range = check_block_range(*sizes, *starts, chrom_start); !in_range) {
+    return platform::fail(std::move(in_range.error()));
+  }
   return block_intervals(*sizes, *starts, chrom_start);
 }
 

@@ -58,6 +58,17 @@ Result<std::int64_t> parse_coordinate(std::string_view text, const char* what,
                             .context(fmt::format("bad {} at {}:{}", what, path_text, number)));
 }
 
+// The entry that a line of transcript `id` on `chrom` joins: the transcript's entry, unless that
+// already holds another chromosome. Then the line belongs to the transcript's entry on its own
+// chromosome (as UCSC files list one transcript on chrX and chrY), keyed by the chromosome and the
+// id joined by a tab: no field holds a tab, so such a key never meets an id or another pair.
+Transcript& transcript_entry(TranscriptMap& transcripts, std::string_view id,
+                             std::string_view chrom) {
+  Transcript& first = transcripts.get_or_insert(id);
+  if (chrom.empty() || first.chrom.empty() || first.chrom == chrom) return first;
+  return transcripts.get_or_insert(fmt::format("{}\t{}", chrom, id));
+}
+
 // One exon or transcript line, added to its transcript; other lines are skipped.
 Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view path_text,
                       std::size_t number, std::size_t group, TranscriptMap& transcripts) {
@@ -71,7 +82,7 @@ Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view
 
   const TranscriptAttributes attributes = parse_attributes(fields[8]);
   if (!attributes.transcript_id) return {};
-  Transcript& transcript = transcripts.get_or_insert(*attributes.transcript_id);
+  Transcript& transcript = transcript_entry(transcripts, *attributes.transcript_id, fields[0]);
   if (transcript.chrom.empty()) {
     transcript.chrom = fields[0];
     transcript.strand = strand_of(fields[6]);

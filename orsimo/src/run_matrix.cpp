@@ -69,13 +69,22 @@ Result<RegionList> load_regions(const CommonArgs& common, const Params& params) 
   return list;
 }
 
-// Computes every row on a pool of exactly `threads` threads and gathers them; the pool and the
+// The ceiling of a pool, the same as velkin's.
+constexpr std::size_t kMaxThreads = 65'535;
+
+// `threads`, at most kMaxThreads and no more than there are regions: a thread beyond one per row
+// would never get work, while each costs a thread and a workspace.
+std::size_t pool_threads(std::size_t threads, std::size_t regions) {
+  return std::min({threads, kMaxThreads, std::max<std::size_t>(regions, 1)});
+}
+
+// Computes every row on a pool of `pool_threads` threads and gathers them; the pool and the
 // workers' readers are gone when this returns.
 Result<ScoreMatrix> compute_matrix(const CommonArgs& common, const Params& params,
                                    const RegionList& list,
                                    const std::vector<ScoreFile>& score_files, std::int64_t k) {
   const std::vector<std::string> paths = common.score_file_name;
-  auto pool = platform::ThreadPool::create(params.threads);
+  auto pool = platform::ThreadPool::create(pool_threads(params.threads, list.regions.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
   std::vector<RowResult> rows = compute_rows(*pool, list.regions, params, score_files, paths, k);
   const std::size_t cols = score_files.size() * static_cast<std::size_t>(k);

@@ -14,6 +14,27 @@ GTF_PACKAGE = "r-bioc-degnorm"
 GTF_MEMBER = "usr/lib/R/site-library/DegNorm/extdata/genes_chr21.gtf"
 
 
+def ucsc_gtf_lines(chrom, gene, transcript, exons):
+    """A transcript as UCSC's genePredToGtf writes it: a transcript line, then its exons."""
+    attributes = f'gene_id "{gene}"; transcript_id "{transcript}";'
+    lines = [f"{chrom}\thg38_refGene\ttranscript\t{exons[0][0]}\t{exons[-1][1]}\t.\t+\t.\t"
+             f'{attributes} gene_name "{gene}";\n']
+    for number, (start, end) in enumerate(exons, 1):
+        lines.append(f"{chrom}\thg38_refGene\texon\t{start}\t{end}\t.\t+\t.\t{attributes} "
+                     f'exon_number "{number}"; exon_id "{transcript}.{number}"; '
+                     f'gene_name "{gene}";\n')
+    return "".join(lines)
+
+
+# A gene of the pseudoautosomal region, listed on chrX and again on chrY with the same
+# transcript_id, with another transcript between the two copies.
+SHOX_EXONS = [(624344, 625039), (630646, 630854), (659156, 659411)]
+PAR_GTF = (ucsc_gtf_lines("chrX", "SHOX", "NM_000451", SHOX_EXONS)
+           + ucsc_gtf_lines("chrX", "CSF2RA", "NM_006140",
+                            [(1268800, 1268911), (1309212, 1310381)])
+           + ucsc_gtf_lines("chrY", "SHOX", "NM_000451", SHOX_EXONS))
+
+
 def write_bigwig(path, chroms):
     bw = pyBigWig.open(path, "w")
     bw.addHeader(chroms, maxZooms=0)
@@ -119,6 +140,58 @@ class OrsimoRun(ScratchDirCase):
         self.assertIn(f"[orsimo] Parsed {len(transcripts)} region(s) in 1 group(s)\n", stderr)
         self.assertIn(f"[orsimo] Wrote {self.out} ({len(transcripts)} rows)\n", stderr)
 
+    def test_a_transcript_on_two_chromosomes_gives_a_region_on_each(self):
+        gtf = self.write("par.gtf", PAR_GTF)
+        bw = self.path("xy.bw")
+        writer = pyBigWig.open(bw, "w")
+        writer.addHeader([("chrX", 2781479), ("chrY", 2781479)], maxZooms=0)
+        writer.addEntries(["chrX", "chrX", "chrY"], [600000, 1260000, 600000],
+                          ends=[700000, 1320000, 700000], values=[1.0, 2.0, 3.0])
+        writer.close()
+        values = self.path("values.tab")
+        sorted_regions = self.path("sorted.bed")
+        status, stderr = self.run_matrix(
+            [gtf], [bw], "--metagene", "-m", "100", "-b", "0", "-a", "0", "--binSize", "50",
+            "--outFileNameMatrix", values, "--outFileSortedRegions", sorted_regions,
+            command="scale-regions")
+        self.assertEqual((status, stderr), (0,
+                         "[orsimo] Loading 1 BED file(s) and 1 bigWig file(s)\n"
+                         "[orsimo] Parsed 3 region(s) in 1 group(s)\n"
+                         "[orsimo] Built matrix: 3 rows x 2 cols (0 dropped due to no data)\n"
+                         f"[orsimo] Wrote {self.out} (3 rows)\n"))
+        with open(sorted_regions) as f:
+            self.assertEqual(f.read(), (
+                "#chrom\tstart\tend\tname\tscore\tstrand\tthickStart\tthickEnd\titemRgb\t"
+                "blockCount\tblockSizes\tblockStarts\tQuarnel_group\n"
+                "chrX\t624343\t659411\tSHOX\t0\t+\t624343\t659411\t0\t3\t696,209,256\t"
+                "0,6302,34812\tgenes\n"
+                "chrX\t1268799\t1310381\tCSF2RA\t0\t+\t1268799\t1310381\t0\t2\t112,1170\t"
+                "0,40412\tgenes\n"
+                "chrY\t624343\t659411\tSHOX\t0\t+\t624343\t659411\t0\t3\t696,209,256\t"
+                "0,6302,34812\tgenes\n"))
+        with open(values) as f:
+            self.assertEqual(f.read(), "#xy\txy\n1.0000\t1.0000\n2.0000\t2.0000\n3.0000\t3.0000\n")
+
+    def test_more_threads_than_regions(self):
+        # The pool never outgrows the two regions: any thread count runs and writes what one
+        # thread writes; the matrix header records the count asked for.
+        values = self.path("values.tab")
+        sorted_regions = self.path("sorted.bed")
+        outputs = []
+        for threads in ("1", "4294967295", "18446744073709551615"):
+            status, stderr = self.run_matrix(
+                [self.bed], None, "--outFileNameMatrix", values, "--outFileSortedRegions",
+                sorted_regions, "--binSize", "1", "-p", threads)
+            self.assertEqual(status, 0, stderr)
+            with gzip.open(self.out, "rt") as f:
+                header, rows = f.read().split("\n", 1)
+            recorded = f'"proc number":{threads},'
+            self.assertIn(recorded, header)
+            with open(values) as f, open(sorted_regions) as g:
+                outputs.append((stderr, header.replace(recorded, ""), rows, f.read(), g.read()))
+        self.assertEqual(outputs[1], outputs[0])
+        self.assertEqual(outputs[2], outputs[0])
+
     # Run errors: report text, status 1, no output.
 
     def test_mixing_gtf_and_bed_fails_before_opening_any_file(self):
@@ -191,6 +264,18 @@ class OrsimoRun(ScratchDirCase):
             self.run_matrix([bed12], None, "-q", "--metagene"),
             f"Error: parsing {bed12} line 1: c\t1\t9\tn\t0\t+\t1\t9\t0\t2\t1,x\t0,5\n\nCaused by:\n"
             "    0: bad blockSizes\n    1: invalid digit found in string\n")
+        far = "chr1\t9223372036854775800\t9223372036854775807\tn\t0\t+\t0\t0\t0\t2\t"
+        for name, line, cause in [
+                ("end_too_far.bed", far + "1,10\t0,0", "9223372036854775800 + 0 + 10"),
+                ("start_too_far.bed", far + "1,-9\t0,8", "9223372036854775800 + 8 + -9"),
+                ("below.bed", "c\t-9\t9\tn\t0\t+\t0\t0\t0\t1\t-9223372036854775800\t-9",
+                 "-9 + -9 + -9223372036854775800")]:
+            with self.subTest(name):
+                path = self.write(name, f"chr1\t10\t20\n{line}\n")
+                self.assert_failed(
+                    self.run_matrix([path], None, "-q", "--metagene"),
+                    f"Error: parsing {path} line 2: {line}\n\nCaused by:\n"
+                    f"    BED block out of range ({cause})\n")
         gtf = self.write("bad.gtf", "#!x\nchr1\ts\texon\t1\t-\t.\t+\t.\ttranscript_id \"t\";\n")
         self.assert_failed(
             self.run_matrix([gtf], None, "-q"),
