@@ -51,6 +51,12 @@ class ThreadPool {
     return arena_->execute(std::forward<F>(f));
   }
 
+  // Queues f to run on one of the pool's threads and returns at once; f must not throw.
+  template <class F>
+  void enqueue(F&& f) {
+    arena_->enqueue(std::forward<F>(f));
+  }
+
   // Index of the calling pool thread, in [0, threads()), while it runs a loop body.
   static std::size_t current_thread_index();
 

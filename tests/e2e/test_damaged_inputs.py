@@ -56,10 +56,16 @@ class Case(ScratchDirCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def run_program(self, program, *args, umask=None, tmpdir=None):
-        """Runs a program with a private TMPDIR; returns (status, standard error as text)."""
+    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None):
+        """Runs a program with a private TMPDIR, and with `cpus` only on those processors;
+        returns (status, standard error as text)."""
         env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
-        preexec = (lambda: os.umask(umask)) if umask is not None else None
+
+        def preexec():
+            if umask is not None:
+                os.umask(umask)
+            if cpus is not None:
+                os.sched_setaffinity(0, cpus)
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
                               timeout=TIMEOUT, preexec_fn=preexec)
         return done.returncode, done.stderr.decode("utf-8", "replace")
@@ -535,6 +541,32 @@ class SameBytesAtEveryThreadCount(Case):
             fields["proc number"] = None
             return json.dumps(fields) + "\n" + rest
         self.assert_same_at_every_thread_count(run, normalise)
+
+
+class NothingButOwnMessages(Case):
+    """More threads than usable processors: the thread library says nothing on standard error."""
+
+    def test_more_threads_than_processors(self):
+        bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
+        track = self.path("track.bw")
+        self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", track), (0, ""))
+        genes = os.path.join(REPO, "examples", "genes.bed")
+        runs = [
+            (VELKIN, "-b", bam, "-o", self.path("t.bw"), "-p", 8),
+            (VELKIN, "-b", bam, "-o", self.path("t.bedgraph"), "--outFileFormat", "bedgraph",
+             "-p", 100),
+            (ORSIMO, "reference-point", "-S", track, "-R", genes, "-o", self.path("m.gz"),
+             "--outFileNameMatrix", self.path("m.tab"), "-q", "-p", 8),
+            (ORSIMO, "scale-regions", "-S", track, track, "-R", genes, "-o", self.path("s.gz"),
+             "--outFileNameMatrix", self.path("s.tab"), "-q", "-p", 100),
+        ]
+        for cpus in ({0}, {0, 1}):
+            for run in runs:
+                with self.subTest(cpus=cpus, run=run[1:]):
+                    self.assertEqual(self.run_program(*run, cpus=cpus), (0, ""))
 
 
 class OutputPermissions(Case):

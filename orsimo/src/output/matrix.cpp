@@ -7,9 +7,9 @@
 
 #include "matrix/groups.hpp"
 #include "output/number_text.hpp"
-#include "platform/fs/output_file.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
+#include "platform/fs/output_file.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 #include "platform/json/json.hpp"
 
@@ -154,7 +154,7 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
     }
   };
   const auto sink = [&](std::string_view text) { return gzip->write(text); };
-  if (auto written = write_row_chunks(gzip->arena(), matrix.rows(), rows_per_chunk(cols * 9 + 64),
+  if (auto written = write_row_chunks(gzip->pool(), matrix.rows(), rows_per_chunk(cols * 9 + 64),
                                       format, sink);
       !written) {
     return written;
