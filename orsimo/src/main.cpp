@@ -1,4 +1,8 @@
 #include "matrix_main.hpp"
 #include "platform/error/error.hpp"
+#include "platform/process/open_file_limit.hpp"
 
-int main(int argc, char** argv) { return platform::exit_status(orsimo::matrix_main(argc, argv)); }
+int main(int argc, char** argv) {
+  platform::raise_open_file_limit();
+  return platform::exit_status(orsimo::matrix_main(argc, argv));
+}

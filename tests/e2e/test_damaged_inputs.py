@@ -6,6 +6,7 @@ same bytes at every thread count, and output permissions from the file-creation 
 import gzip
 import json
 import os
+import resource
 import struct
 import subprocess
 import unittest
@@ -15,6 +16,7 @@ import pyBigWig
 
 from test_orsimo_run import fetch_real_gtf
 from test_velkin_count import real_bam
+from velkin_fixtures import Read, make_bam
 from scratch_dir import ScratchDirCase
 
 VELKIN = os.environ["VELKIN"]
@@ -56,9 +58,10 @@ class Case(ScratchDirCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None):
-        """Runs a program with a private TMPDIR, and with `cpus` only on those processors;
-        returns (status, standard error as text)."""
+    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=()):
+        """Runs a program with a private TMPDIR, with `cpus` only on those processors and under
+        the soft resource `limits` [(resource, value)]; returns (status, standard error as
+        text)."""
         env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
 
         def preexec():
@@ -66,6 +69,8 @@ class Case(ScratchDirCase):
                 os.umask(umask)
             if cpus is not None:
                 os.sched_setaffinity(0, cpus)
+            for which, value in limits:
+                resource.setrlimit(which, (value, resource.getrlimit(which)[1]))
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
                               timeout=TIMEOUT, preexec_fn=preexec)
         return done.returncode, done.stderr.decode("utf-8", "replace")
@@ -567,6 +572,68 @@ class NothingButOwnMessages(Case):
             for run in runs:
                 with self.subTest(cpus=cpus, run=run[1:]):
                     self.assertEqual(self.run_program(*run, cpus=cpus), (0, ""))
+
+
+class ProcessLimits(Case):
+    """A low soft limit on open files is raised to the hard limit, so a run at many threads
+    gives what it gives at one; a run out of memory ends in one report."""
+
+    OPEN_FILES = 24  # enough for a run at one thread, far too few for one at 32
+    MEMORY = 256 << 20
+
+    def setUp(self):
+        super().setUp()
+        reads = [Read(i * 1_000_000 + j) for i in range(300) for j in range(0, 3000, 50)]
+        self.bam = make_bam(self.dir, [("chr1", 300_000_000)], reads)
+        self.track = self.path("track.bw")
+        write_bigwig(self.track, [("chr1", 300_000_000)],
+                     [("chr1", i * 1_000_000, [float(i % 5 + 1)] * 3000) for i in range(300)])
+        self.regions = self.write("regions.bed", "".join(
+            f"chr1\t{i * 1_000_000 + 1000}\t{i * 1_000_000 + 2000}\tg{i}\t0\t+\n"
+            for i in range(0, 300, 3)))
+
+    def test_many_threads_under_a_low_open_file_limit(self):
+        if resource.getrlimit(resource.RLIMIT_NOFILE)[1] < 4096:
+            self.skipTest("the hard limit on open files is too low to raise the soft one")
+        runs = {
+            "t.bedgraph": lambda out, p: (VELKIN, "-b", self.bam, "-o", out, "--outFileFormat",
+                                          "bedgraph", "--binSize", 10, "-p", p),
+            "t.bw": lambda out, p: (VELKIN, "-b", self.bam, "-o", out, "--binSize", 10, "-p", p),
+            "m.tab": lambda out, p: (ORSIMO, "reference-point", "-S", *[self.track] * 20, "-R",
+                                     self.regions, "-o", self.path(f"m{p}.gz"),
+                                     "--outFileNameMatrix", out, "-a", 100, "-b", 100, "-q",
+                                     "-p", p),
+        }
+        for name, command in runs.items():
+            with self.subTest(name):
+                one, many = self.path(f"p1_{name}"), self.path(f"p32_{name}")
+                self.assertEqual(self.run_program(*command(one, 1)), (0, ""))
+                self.assertEqual(self.run_program(
+                    *command(many, 32), limits=[(resource.RLIMIT_NOFILE, self.OPEN_FILES)]),
+                    (0, ""))
+                self.assertEqual(self.read(many), self.read(one))
+        self.assertFalse(b"nan" in self.read(self.path("p1_m.tab")), "a region without values")
+
+    def test_out_of_memory(self):
+        memory = [(resource.RLIMIT_AS, self.MEMORY)]
+        if self.run_program(VELKIN, "--version", limits=memory)[0] != 0:
+            self.skipTest("this build cannot start within the memory limit (sanitizers)")
+        runs = [
+            (VELKIN, "-b", self.bam, "-o", self.path("t.bw"), "-L", "/dev/zero"),
+            (VELKIN, "-b", self.bam, "-o", self.path("t.bedgraph"), "--outFileFormat",
+             "bedgraph", "-L", "/dev/zero", "-p", 4),
+            (ORSIMO, "reference-point", "-S", self.track, "-R", "/dev/zero", "-o",
+             self.path("m.gz")),
+            (ORSIMO, "scale-regions", "-S", self.track, "-R", self.regions,
+             "--blackListFileName", "/dev/zero", "-o", self.path("m.gz"), "-q"),
+        ]
+        for run in runs:
+            with self.subTest(run[1:]):
+                self.assert_one_error(self.run_program(*run, limits=memory),
+                                      "Error: out of memory\n")
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["reads.bam", "reads.bam.bai", "reads.sam", "regions.bed", "tmp",
+                          "track.bw"])
 
 
 class OutputPermissions(Case):

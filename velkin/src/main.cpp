@@ -1,4 +1,10 @@
 #include "platform/error/error.hpp"
+#include "platform/error/out_of_memory.hpp"
+#include "platform/process/open_file_limit.hpp"
 #include "run.hpp"
 
-int main(int argc, char** argv) { return platform::exit_status(velkin::run_coverage(argc, argv)); }
+int main(int argc, char** argv) {
+  platform::raise_open_file_limit();
+  return platform::exit_status(
+      platform::out_of_memory_as_error([&] { return velkin::run_coverage(argc, argv); }));
+}
