@@ -68,7 +68,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
                                     fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
   if (!bam) return std::unexpected(std::move(bam.error()));
   if (auto header = bam->read_header(); !header) return header;
-  const ChromList chroms = chrom_list(bam->header());
+  auto header_chroms = chrom_list(bam->header());
+  if (!header_chroms) return std::unexpected(std::move(header_chroms.error()));
+  const ChromList chroms = std::move(*header_chroms);
 
   auto mapped = read_mapped_counts(cli.bam, chroms);
   if (!mapped) return std::unexpected(std::move(mapped.error()));
