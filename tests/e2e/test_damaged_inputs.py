@@ -44,6 +44,36 @@ def bigwig_sections(data):
     return chrom_tree, data_offset, index_offset
 
 
+def with_overlapping_index(data, children):
+    """The file with a new data index: a root whose `children` point one byte apart into a run of
+    0x01 bytes, where every offset reads as a leaf of 257 items."""
+    data = bytearray(data)
+    at = len(data)
+    run = at + 48 + 4 + children * 24
+    data += struct.pack("<IIQIIIIQII", 0x2468ACE0, 256, 1, 0, 0, 0, 0, at, 1, 0)
+    data += struct.pack("<BBH", 0, 0, children)
+    for k in range(children):
+        data += struct.pack("<IIIIQ", 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, run + k)
+    data += b"\x01" * (4 + 257 * 32 + children)
+    struct.pack_into("<Q", data, 24, at)
+    return bytes(data)
+
+
+def with_overlapping_chrom_tree(data, children):
+    """The file with a new chromosome tree of one-byte keys: a root whose `children` point one byte
+    apart into a run of 0x01 bytes, where every offset reads as a leaf of 257 items."""
+    data = bytearray(data)
+    at = len(data)
+    run = at + 32 + 4 + children * 9
+    data += struct.pack("<IIIIQQ", 0x78CA8C91, 256, 1, 8, 2, 0)
+    data += struct.pack("<BBH", 0, 0, children)
+    for k in range(children):
+        data += b"c" + struct.pack("<Q", run + k)
+    data += b"\x01" * (4 + 257 * 9 + children)
+    struct.pack_into("<Q", data, 8, at)
+    return bytes(data)
+
+
 class Case(ScratchDirCase):
     """A private working directory with a private TMPDIR for the programs."""
 
@@ -74,6 +104,12 @@ class Case(ScratchDirCase):
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
                               timeout=TIMEOUT, preexec_fn=preexec)
         return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def memory_cap(self, program):
+        """A limit of 256 MiB of address space, or none where the build cannot start under it
+        (the sanitizers reserve terabytes)."""
+        limits = [(resource.RLIMIT_AS, 256 << 20)]
+        return limits if self.run_program(program, "--version", limits=limits)[0] == 0 else []
 
     def assert_one_error(self, result, expected=None, last_line=None):
         """Status 1 and one error report ending standard error; `expected` is its whole text."""
@@ -313,8 +349,8 @@ class OrsimoDamagedInputs(Case):
         bounds = header["sample_boundaries"]
         return [row[6 + bounds[sample]:6 + bounds[sample + 1]] for row in rows]
 
-    def assert_sample_is_nan(self, damaged):
-        status, stderr = self.orsimo(scores=[self.good, damaged], out=self.out)
+    def assert_sample_is_nan(self, damaged, limits=()):
+        status, stderr = self.orsimo(scores=[self.good, damaged], out=self.out, limits=limits)
         self.assertEqual((status, stderr), (0, ""))
         good_values = self.sample_values(0)
         self.assertTrue(all(v != "nan" for row in good_values for v in row), good_values)
@@ -336,12 +372,20 @@ class OrsimoDamagedInputs(Case):
             data[index_offset:index_offset + 4] = b"\0\0\0\0"
         self.assert_sample_is_nan(self.damaged_bigwig("bad_index.bw", flip))
 
+    def test_index_whose_nodes_overlap_reads_as_missing_values(self):
+        # Nodes that point backwards, repeat or share bytes are refused as damage. Read one by
+        # one, these 1.6 MB would make gigabytes of block entries.
+        damaged = self.write("overlapping_index.bw", with_overlapping_index(self.good_bytes, 65535))
+        self.assert_sample_is_nan(damaged, limits=self.memory_cap(ORSIMO))
+
     def test_data_cut_off_reads_as_missing_values(self):
         _, data_offset, _ = bigwig_sections(self.good_bytes)
         self.assert_sample_is_nan(self.write("cut.bw", self.good_bytes[:data_offset + 20]))
 
     def test_unreadable_headers_end_the_run(self):
         chrom_tree, _, _ = bigwig_sections(self.good_bytes)
+        # A chromosome tree whose nodes overlap is damage too, refused before it fills memory.
+        memory = self.memory_cap(ORSIMO)
 
         def bad_magic(data):
             data[0] ^= 0xFF
@@ -351,11 +395,15 @@ class OrsimoDamagedInputs(Case):
         cases = [("bad_magic.bw", self.damaged_bigwig("bad_magic.bw", bad_magic), "NotABigWig"),
                  ("bad_tree.bw", self.damaged_bigwig("bad_tree.bw", bad_chrom_tree),
                   "InvalidChroms"),
+                 ("overlapping_chroms.bw",
+                  self.write("overlapping_chroms.bw",
+                             with_overlapping_chrom_tree(self.good_bytes, 65535)),
+                  "InvalidChroms"),
                  ("empty.bw", self.write("empty.bw", b""), None),
                  ("header_only.bw", self.write("header_only.bw", self.good_bytes[:40]), None)]
         for name, path, cause in cases:
             with self.subTest(name):
-                status, stderr = self.orsimo(scores=[self.good, path])
+                status, stderr = self.orsimo(scores=[self.good, path], limits=memory)
                 self.assertTrue(stderr.startswith(f'Error when opening: "{path}"\nError: '),
                                 stderr)
                 report = self.assert_failed_early((status, stderr))
@@ -579,7 +627,6 @@ class ProcessLimits(Case):
     gives what it gives at one; a run out of memory ends in one report."""
 
     OPEN_FILES = 24  # enough for a run at one thread, far too few for one at 32
-    MEMORY = 256 << 20
 
     def setUp(self):
         super().setUp()
@@ -615,8 +662,8 @@ class ProcessLimits(Case):
         self.assertFalse(b"nan" in self.read(self.path("p1_m.tab")), "a region without values")
 
     def test_out_of_memory(self):
-        memory = [(resource.RLIMIT_AS, self.MEMORY)]
-        if self.run_program(VELKIN, "--version", limits=memory)[0] != 0:
+        memory = self.memory_cap(VELKIN)
+        if not memory:
             self.skipTest("this build cannot start within the memory limit (sanitizers)")
         runs = [
             (VELKIN, "-b", self.bam, "-o", self.path("t.bw"), "-L", "/dev/zero"),
