@@ -1,6 +1,7 @@
 #include "platform/pool/thread_pool.hpp"
 
 #include <sched.h>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -46,7 +47,7 @@ ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
 }
 
 Result<ThreadPool> ThreadPool::create(std::size_t threads) {
-  if (threads == 0) threads = 1;
+  threads = std::clamp<std::size_t>(threads, 1, kMaxThreads);
   try {
     return ThreadPool(threads);
   } catch (const std::exception& e) {

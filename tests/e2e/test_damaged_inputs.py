@@ -597,7 +597,8 @@ class SameBytesAtEveryThreadCount(Case):
 
 
 class NothingButOwnMessages(Case):
-    """More threads than usable processors: the thread library says nothing on standard error."""
+    """More threads than usable processors, or than the thread library can hold: it says nothing
+    on standard error, and the run succeeds."""
 
     def test_more_threads_than_processors(self):
         bam = self.path("reads.bam")
@@ -615,6 +616,9 @@ class NothingButOwnMessages(Case):
              "--outFileNameMatrix", self.path("m.tab"), "-q", "-p", 8),
             (ORSIMO, "scale-regions", "-S", track, track, "-R", genes, "-o", self.path("s.gz"),
              "--outFileNameMatrix", self.path("s.tab"), "-q", "-p", 100),
+            # More threads than a oneTBB task arena can hold.
+            (ORSIMO, "reference-point", "-S", track, "-R", genes, "-o", self.path("b.gz"),
+             "--outFileNameMatrix", self.path("b.tab"), "-q", "-p", 70000),
         ]
         for cpus in ({0}, {0, 1}):
             for run in runs:

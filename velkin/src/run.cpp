@@ -21,19 +21,18 @@
 namespace velkin {
 namespace {
 
-constexpr std::uint64_t kMaxThreads = 65'535;
-
 void progress(std::string_view line) {
   // Progress is informative: a closed standard error must not fail the run.
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// --numberOfProcessors, or every usable processor for 0, at most kMaxThreads. Threads beyond the
-// number of chunks would never get work: the pool is not made larger than that.
+// --numberOfProcessors, or every usable processor for 0, at most ThreadPool::kMaxThreads. Threads
+// beyond the number of chunks would never get work: the pool is not made larger than that.
 std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
   const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
   const std::uint64_t limit = std::max<std::uint64_t>(chunks, 1);
-  return static_cast<std::size_t>(std::min({n, kMaxThreads, limit}));
+  constexpr std::uint64_t max_threads = platform::ThreadPool::kMaxThreads;
+  return static_cast<std::size_t>(std::min({n, max_threads, limit}));
 }
 
 platform::Result<std::vector<ChunkResult>> count_all(const std::vector<Chunk>& chunks,
