@@ -15,6 +15,7 @@ import zlib
 import pyBigWig
 
 from test_orsimo_run import fetch_real_gtf
+from bigwig_shapes import with_overlapping_chrom_tree, with_overlapping_index
 from test_velkin_count import real_bam
 from velkin_fixtures import Read, make_bam
 from scratch_dir import ScratchDirCase
@@ -42,36 +43,6 @@ def bigwig_sections(data):
     """Offsets of the chromosome tree, the data and the data index of a bigWig file."""
     _, _, _, chrom_tree, data_offset, index_offset = struct.unpack_from("<IHHQQQ", data, 0)
     return chrom_tree, data_offset, index_offset
-
-
-def with_overlapping_index(data, children):
-    """The file with a new data index: a root whose `children` point one byte apart into a run of
-    0x01 bytes, where every offset reads as a leaf of 257 items."""
-    data = bytearray(data)
-    at = len(data)
-    run = at + 48 + 4 + children * 24
-    data += struct.pack("<IIQIIIIQII", 0x2468ACE0, 256, 1, 0, 0, 0, 0, at, 1, 0)
-    data += struct.pack("<BBH", 0, 0, children)
-    for k in range(children):
-        data += struct.pack("<IIIIQ", 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, run + k)
-    data += b"\x01" * (4 + 257 * 32 + children)
-    struct.pack_into("<Q", data, 24, at)
-    return bytes(data)
-
-
-def with_overlapping_chrom_tree(data, children):
-    """The file with a new chromosome tree of one-byte keys: a root whose `children` point one byte
-    apart into a run of 0x01 bytes, where every offset reads as a leaf of 257 items."""
-    data = bytearray(data)
-    at = len(data)
-    run = at + 32 + 4 + children * 9
-    data += struct.pack("<IIIIQQ", 0x78CA8C91, 256, 1, 8, 2, 0)
-    data += struct.pack("<BBH", 0, 0, children)
-    for k in range(children):
-        data += b"c" + struct.pack("<Q", run + k)
-    data += b"\x01" * (4 + 257 * 9 + children)
-    struct.pack_into("<Q", data, 8, at)
-    return bytes(data)
 
 
 class Case(ScratchDirCase):
