@@ -1,11 +1,10 @@
 #include "matrix_main.hpp"
 
-#include <new>
-#include <stdexcept>
 #include <variant>
 
 #include "cli.hpp"
 #include "params.hpp"
+#include "platform/error/out_of_memory.hpp"
 #include "run_matrix.hpp"
 
 namespace orsimo {
@@ -16,15 +15,7 @@ platform::Result<> matrix_main(int argc, char** argv) {
   if (!params) return platform::fail(std::move(params.error()));
   if (auto usable = check_params(*params); !usable) return usable;
   CommonArgs common = std::visit([](const auto& command) { return command.common; }, cli);
-  try {
-    return run_matrix(std::move(common), *params);
-  } catch (const std::bad_alloc&) {
-    // Lengths far beyond any genome can ask for rows larger than memory; report it as a run
-    // error rather than ending abruptly.
-    return platform::fail("out of memory");
-  } catch (const std::length_error&) {
-    return platform::fail("out of memory");
-  }
+  return platform::out_of_memory_as_error([&] { return run_matrix(std::move(common), *params); });
 }
 
 }  // namespace orsimo

@@ -1,10 +1,10 @@
 #include "platform/bigwig/block_index.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
+#include "platform/bigwig/node_spans.hpp"
 
 namespace platform::bigwig {
 
@@ -12,14 +12,16 @@ namespace {
 
 // Deeper trees would index more blocks than any file can hold; a deeper walk means a damaged file.
 constexpr int kMaxDepth = 32;
+constexpr std::string_view kOverlap = "bigWig index node points backwards or overlaps another";
 
 class TreeWalk {
  public:
   TreeWalk(int fd, std::uint64_t file_size) : fd_(fd), file_size_(file_size) {}
 
-  Result<> node(std::uint64_t offset, int depth) {
+  // Reads the node at `offset`, pointed to from a node whose bytes end at `parent_end`.
+  Result<> node(std::uint64_t parent_end, std::uint64_t offset, int depth) {
     if (depth > kMaxDepth) return fail("bigWig index is too deep");
-    if (!seen_.insert(offset).second) return fail("bigWig index node is reached twice");
+    if (offset < parent_end) return fail(std::string(kOverlap));
     if (offset > file_size_ || file_size_ - offset < kNodeHeaderSize) {
       return fail("bigWig index node lies outside the file");
     }
@@ -32,6 +34,8 @@ class TreeWalk {
     if (file_size_ - items_at < count * item_size) {
       return fail("bigWig index node lies outside the file");
     }
+    const std::uint64_t end = items_at + count * item_size;
+    if (!spans_.take(offset, end)) return fail(std::string(kOverlap));
     std::vector<std::uint8_t> items(count * item_size);
     if (auto r = read_exact_at(fd_, items, items_at); !r) return r;
     for (std::size_t i = 0; i < count; ++i) {
@@ -40,7 +44,7 @@ class TreeWalk {
         blocks_.push_back({position_key(load_u32(p), load_u32(p + 4)),
                            position_key(load_u32(p + 8), load_u32(p + 12)), load_u64(p + 16),
                            load_u64(p + 24)});
-      } else if (auto r = node(load_u64(p + 16), depth + 1); !r) {
+      } else if (auto r = node(end, load_u64(p + 16), depth + 1); !r) {
         return r;
       }
     }
@@ -52,7 +56,7 @@ class TreeWalk {
  private:
   int fd_;
   std::uint64_t file_size_;
-  std::unordered_set<std::uint64_t> seen_;
+  NodeSpans spans_;
   std::vector<BlockRef> blocks_;
 };
 
@@ -66,7 +70,8 @@ Result<BlockIndex> BlockIndex::load(int fd, std::uint64_t file_size, std::uint64
   if (auto r = read_exact_at(fd, header, index_offset); !r) return fail(std::move(r.error()));
   if (load_u32(header) != kRTreeMagic) return fail("bigWig index has a wrong magic number");
   TreeWalk walk(fd, file_size);
-  if (auto r = walk.node(index_offset + kRTreeHeaderSize, 0); !r) {
+  const std::uint64_t root = index_offset + kRTreeHeaderSize;
+  if (auto r = walk.node(root, root, 0); !r) {
     return fail(std::move(r.error()));
   }
   return BlockIndex(walk.take());

@@ -21,7 +21,8 @@ struct BlockRef {
 class BlockIndex {
  public:
   // Reads every node of the tree whose header is at `index_offset`. Every node must lie inside
-  // the file's `file_size` bytes and be reached once; the depth is bounded.
+  // the file's `file_size` bytes, after the node that points to it and apart from every other
+  // node; the depth is bounded. So the index kept is never much larger than the file.
   static Result<BlockIndex> load(int fd, std::uint64_t file_size, std::uint64_t index_offset);
 
   // An index of no blocks (a file without data index).

@@ -1,10 +1,10 @@
 #include "platform/bigwig/chrom_tree_read.hpp"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
+#include "platform/bigwig/node_spans.hpp"
 
 namespace platform::bigwig {
 
@@ -15,11 +15,12 @@ constexpr int kMaxDepth = 32;
 
 class ChromTreeWalk {
  public:
-  ChromTreeWalk(int fd, std::uint64_t file_size, std::uint32_t key_size)
-      : fd_(fd), file_size_(file_size), key_size_(key_size) {}
+  ChromTreeWalk(int fd, std::uint64_t file_size, std::uint32_t key_size, std::uint64_t item_count)
+      : fd_(fd), file_size_(file_size), key_size_(key_size), item_count_(item_count) {}
 
-  Result<> node(std::uint64_t offset, int depth) {
-    if (depth > kMaxDepth || !seen_.insert(offset).second) return fail(std::string(kInvalidChroms));
+  // Reads the node at `offset`, pointed to from a node whose bytes end at `parent_end`.
+  Result<> node(std::uint64_t parent_end, std::uint64_t offset, int depth) {
+    if (depth > kMaxDepth || offset < parent_end) return fail(std::string(kInvalidChroms));
     std::uint8_t head[kNodeHeaderSize];
     if (auto r = read_exact_at(fd_, head, offset); !r) return r;
     const bool leaf = head[0] != 0;
@@ -30,6 +31,10 @@ class ChromTreeWalk {
     if (items_at > file_size_ || file_size_ - items_at < count * item_size) {
       return fail(std::string(kUnexpectedEof));
     }
+    const std::uint64_t end = items_at + count * item_size;
+    if (!spans_.take(offset, end)) return fail(std::string(kInvalidChroms));
+    // More items than the header announces fail in the end; stopping here keeps memory small.
+    if (leaf && count > item_count_ - items_.size()) return fail(std::string(kInvalidChroms));
     std::vector<std::uint8_t> items(count * item_size);
     if (auto r = read_exact_at(fd_, items, items_at); !r) return r;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -40,7 +45,7 @@ class ChromTreeWalk {
             nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : key_size_;
         items_.push_back({std::string(reinterpret_cast<const char*>(p), length),
                           load_u32(p + key_size_), load_u32(p + key_size_ + 4)});
-      } else if (auto r = node(load_u64(p + key_size_), depth + 1); !r) {
+      } else if (auto r = node(end, load_u64(p + key_size_), depth + 1); !r) {
         return r;
       }
     }
@@ -53,7 +58,8 @@ class ChromTreeWalk {
   int fd_;
   std::uint64_t file_size_;
   std::uint32_t key_size_;
-  std::unordered_set<std::uint64_t> seen_;
+  std::uint64_t item_count_;
+  NodeSpans spans_;
   std::vector<ChromTreeItem> items_;
 };
 
@@ -68,8 +74,9 @@ Result<std::vector<ChromTreeItem>> read_chrom_tree(int fd, std::uint64_t file_si
     return fail(std::string(kInvalidChroms));
   }
   const std::uint64_t item_count = load_u64(header + 16);
-  ChromTreeWalk walk(fd, file_size, key_size);
-  if (auto r = walk.node(offset + kChromTreeHeaderSize, 0); !r) return fail(std::move(r.error()));
+  ChromTreeWalk walk(fd, file_size, key_size, item_count);
+  const std::uint64_t root = offset + kChromTreeHeaderSize;
+  if (auto r = walk.node(root, root, 0); !r) return fail(std::move(r.error()));
   std::vector<ChromTreeItem> items = walk.take();
   if (items.size() != item_count) return fail(std::string(kInvalidChroms));
   return items;

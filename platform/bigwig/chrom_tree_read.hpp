@@ -16,8 +16,9 @@ struct ChromTreeItem {
 };
 
 // Reads the tree whose header is at `offset`. A wrong magic, a key size of 0, a value size other
-// than 8, a node reached twice, a tree too deep or an item count other than the header's fail
-// with "InvalidChroms"; a node past the end of the file fails with the read error.
+// than 8, a node before the node that points to it or sharing bytes with another, a tree too deep
+// or an item count other than the header's fail with "InvalidChroms"; a node past the end of the
+// file fails with the read error.
 Result<std::vector<ChromTreeItem>> read_chrom_tree(int fd, std::uint64_t file_size,
                                                    std::uint64_t offset);
 

@@ -83,6 +83,10 @@ Result<std::unique_ptr<Reader::State>> Reader::State::read(UniqueFd fd) {
   state->index_offset = load_u64(header + 24);
   state->uncompress_buf_size = load_u32(header + 52);
 
+  // Checked before allocating: a damaged count must not ask for more than the file holds.
+  if ((*size - kHeaderSize) / kZoomHeaderSize < zoom_count) {
+    return fail(std::string(kUnexpectedEof));
+  }
   std::vector<std::uint8_t> zoom_bytes(zoom_count * kZoomHeaderSize);
   if (auto r = read_exact_at(f, zoom_bytes, kHeaderSize); !r) return fail(std::move(r.error()));
   for (std::size_t i = 0; i < zoom_count; ++i) {

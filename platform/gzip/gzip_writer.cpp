@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <zlib.h>
 
@@ -96,7 +95,7 @@ void compress_if_unclaimed(Block& block) {
 struct GzipWriter::State {
   int fd = -1;
   std::size_t threads = 1;
-  std::optional<tbb::task_arena> arena;  // only with several threads
+  std::optional<ThreadPool> pool;        // only with several threads
   std::optional<tbb::task_group> tasks;  // the compression tasks, waited for before release
   std::size_t max_in_flight = 1;
 
@@ -110,11 +109,11 @@ struct GzipWriter::State {
   bool finished = false;
 
   ~State() {
-    if (!arena) return;
+    if (!pool) return;
     // Blocks nobody has taken up are claimed here so that their tasks do nothing; then every
     // task, and the block it holds, is finished before the writer goes.
     for (auto& block : in_flight) block->claimed.store(true, std::memory_order_release);
-    arena->execute([this] { tasks->wait(); });
+    pool->execute([this] { tasks->wait(); });
   }
 
   Result<> failed() const { return std::unexpected<Error>(*error); }
@@ -134,11 +133,11 @@ struct GzipWriter::State {
       filling->dictionary.assign(block->input.end() - kWindowSize, block->input.end());
     }
     in_flight.push_back(block);
-    if (!arena) {
+    if (!pool) {
       compress_if_unclaimed(*block);
       return;
     }
-    arena->enqueue(tasks->defer([block] { compress_if_unclaimed(*block); }));
+    pool->enqueue(tasks->defer([block] { compress_if_unclaimed(*block); }));
   }
 
   // Makes the oldest block done: compresses the oldest block nobody has taken up yet, which
@@ -188,7 +187,9 @@ Result<GzipWriter> GzipWriter::create(int fd, std::size_t threads) {
   state->threads = std::max<std::size_t>(threads, 1);
   if (state->threads > 1) {
     // One slot is kept for the caller, which compresses too once it has handed in enough.
-    state->arena.emplace(static_cast<int>(state->threads));
+    auto pool = ThreadPool::create(state->threads);
+    if (!pool) return fail(std::move(pool.error()));
+    state->pool.emplace(std::move(*pool));
     state->tasks.emplace();
     state->max_in_flight = 2 * state->threads;
   }
@@ -201,8 +202,8 @@ GzipWriter::GzipWriter(GzipWriter&&) noexcept = default;
 GzipWriter& GzipWriter::operator=(GzipWriter&&) noexcept = default;
 GzipWriter::~GzipWriter() = default;
 
-tbb::task_arena* GzipWriter::arena() {
-  return state_->arena ? &*state_->arena : nullptr;
+ThreadPool* GzipWriter::pool() {
+  return state_->pool ? &*state_->pool : nullptr;
 }
 
 Result<> GzipWriter::write(std::string_view bytes) {

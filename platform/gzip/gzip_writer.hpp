@@ -17,9 +17,8 @@
 #include <memory>
 #include <string_view>
 
-#include <tbb/task_arena.h>
-
 #include "platform/error/error.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace platform {
 
@@ -50,7 +49,7 @@ class GzipWriter {
   // The writer's threads, or null with one thread. A caller that produces its text in parallel
   // can run that work here, so text and compression share the same threads; `write` may then be
   // called from any of them, one call at a time.
-  tbb::task_arena* arena();
+  ThreadPool* pool();
 
  private:
   struct State;

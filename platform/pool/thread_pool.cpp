@@ -1,7 +1,8 @@
 #include "platform/pool/thread_pool.hpp"
 
-#include <fstream>
 #include <sched.h>
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace platform {
@@ -36,15 +37,17 @@ std::size_t usable_processors() {
 }
 
 ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
-  // Without this limit the pool could not grow past the number of hardware threads.
-  control_ = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                   threads);
+  // Without this limit the pool could not grow past the number of usable processors, and oneTBB
+  // would print a warning on standard error for an arena wider than that. Parallel work therefore
+  // runs on a ThreadPool, never on a bare tbb::task_arena.
+  control_ =
+      std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
   arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
   arena_->initialize();
 }
 
 Result<ThreadPool> ThreadPool::create(std::size_t threads) {
-  if (threads == 0) threads = 1;
+  threads = std::clamp<std::size_t>(threads, 1, kMaxThreads);
   try {
     return ThreadPool(threads);
   } catch (const std::exception& e) {

@@ -21,6 +21,10 @@ std::size_t usable_processors();
 // Results stay in work-item order because every loop body writes only to the slot of its index.
 class ThreadPool {
  public:
+  // The most threads a pool has: oneTBB crashes once task arenas of more slots have been made.
+  static constexpr std::size_t kMaxThreads = 65'535;
+
+  // A pool of `threads` threads, 0 counting as 1 and at most kMaxThreads.
   static Result<ThreadPool> create(std::size_t threads);
 
   std::size_t threads() const { return threads_; }
@@ -49,6 +53,12 @@ class ThreadPool {
   template <class F>
   decltype(auto) execute(F&& f) {
     return arena_->execute(std::forward<F>(f));
+  }
+
+  // Queues f to run on one of the pool's threads and returns at once; f must not throw.
+  template <class F>
+  void enqueue(F&& f) {
+    arena_->enqueue(std::forward<F>(f));
   }
 
   // Index of the calling pool thread, in [0, threads()), while it runs a loop body.

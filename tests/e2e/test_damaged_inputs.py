@@ -6,6 +6,7 @@ same bytes at every thread count, and output permissions from the file-creation 
 import gzip
 import json
 import os
+import resource
 import struct
 import subprocess
 import unittest
@@ -14,7 +15,9 @@ import zlib
 import pyBigWig
 
 from test_orsimo_run import fetch_real_gtf
+from bigwig_shapes import with_overlapping_chrom_tree, with_overlapping_index
 from test_velkin_count import real_bam
+from velkin_fixtures import Read, make_bam
 from scratch_dir import ScratchDirCase
 
 VELKIN = os.environ["VELKIN"]
@@ -56,13 +59,28 @@ class Case(ScratchDirCase):
         with open(path, "rb") as f:
             return f.read()
 
-    def run_program(self, program, *args, umask=None, tmpdir=None):
-        """Runs a program with a private TMPDIR; returns (status, standard error as text)."""
+    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=()):
+        """Runs a program with a private TMPDIR, with `cpus` only on those processors and under
+        the soft resource `limits` [(resource, value)]; returns (status, standard error as
+        text)."""
         env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
-        preexec = (lambda: os.umask(umask)) if umask is not None else None
+
+        def preexec():
+            if umask is not None:
+                os.umask(umask)
+            if cpus is not None:
+                os.sched_setaffinity(0, cpus)
+            for which, value in limits:
+                resource.setrlimit(which, (value, resource.getrlimit(which)[1]))
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
                               timeout=TIMEOUT, preexec_fn=preexec)
         return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def memory_cap(self, program):
+        """A limit of 256 MiB of address space, or none where the build cannot start under it
+        (the sanitizers reserve terabytes)."""
+        limits = [(resource.RLIMIT_AS, 256 << 20)]
+        return limits if self.run_program(program, "--version", limits=limits)[0] == 0 else []
 
     def assert_one_error(self, result, expected=None, last_line=None):
         """Status 1 and one error report ending standard error; `expected` is its whole text."""
@@ -302,8 +320,8 @@ class OrsimoDamagedInputs(Case):
         bounds = header["sample_boundaries"]
         return [row[6 + bounds[sample]:6 + bounds[sample + 1]] for row in rows]
 
-    def assert_sample_is_nan(self, damaged):
-        status, stderr = self.orsimo(scores=[self.good, damaged], out=self.out)
+    def assert_sample_is_nan(self, damaged, limits=()):
+        status, stderr = self.orsimo(scores=[self.good, damaged], out=self.out, limits=limits)
         self.assertEqual((status, stderr), (0, ""))
         good_values = self.sample_values(0)
         self.assertTrue(all(v != "nan" for row in good_values for v in row), good_values)
@@ -325,12 +343,20 @@ class OrsimoDamagedInputs(Case):
             data[index_offset:index_offset + 4] = b"\0\0\0\0"
         self.assert_sample_is_nan(self.damaged_bigwig("bad_index.bw", flip))
 
+    def test_index_whose_nodes_overlap_reads_as_missing_values(self):
+        # Nodes that point backwards, repeat or share bytes are refused as damage. Read one by
+        # one, these 1.6 MB would make gigabytes of block entries.
+        damaged = self.write("overlapping_index.bw", with_overlapping_index(self.good_bytes, 65535))
+        self.assert_sample_is_nan(damaged, limits=self.memory_cap(ORSIMO))
+
     def test_data_cut_off_reads_as_missing_values(self):
         _, data_offset, _ = bigwig_sections(self.good_bytes)
         self.assert_sample_is_nan(self.write("cut.bw", self.good_bytes[:data_offset + 20]))
 
     def test_unreadable_headers_end_the_run(self):
         chrom_tree, _, _ = bigwig_sections(self.good_bytes)
+        # A chromosome tree whose nodes overlap is damage too, refused before it fills memory.
+        memory = self.memory_cap(ORSIMO)
 
         def bad_magic(data):
             data[0] ^= 0xFF
@@ -340,11 +366,15 @@ class OrsimoDamagedInputs(Case):
         cases = [("bad_magic.bw", self.damaged_bigwig("bad_magic.bw", bad_magic), "NotABigWig"),
                  ("bad_tree.bw", self.damaged_bigwig("bad_tree.bw", bad_chrom_tree),
                   "InvalidChroms"),
+                 ("overlapping_chroms.bw",
+                  self.write("overlapping_chroms.bw",
+                             with_overlapping_chrom_tree(self.good_bytes, 65535)),
+                  "InvalidChroms"),
                  ("empty.bw", self.write("empty.bw", b""), None),
                  ("header_only.bw", self.write("header_only.bw", self.good_bytes[:40]), None)]
         for name, path, cause in cases:
             with self.subTest(name):
-                status, stderr = self.orsimo(scores=[self.good, path])
+                status, stderr = self.orsimo(scores=[self.good, path], limits=memory)
                 self.assertTrue(stderr.startswith(f'Error when opening: "{path}"\nError: '),
                                 stderr)
                 report = self.assert_failed_early((status, stderr))
@@ -535,6 +565,97 @@ class SameBytesAtEveryThreadCount(Case):
             fields["proc number"] = None
             return json.dumps(fields) + "\n" + rest
         self.assert_same_at_every_thread_count(run, normalise)
+
+
+class NothingButOwnMessages(Case):
+    """More threads than usable processors, or than the thread library can hold: it says nothing
+    on standard error, and the run succeeds."""
+
+    def test_more_threads_than_processors(self):
+        bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
+        track = self.path("track.bw")
+        self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", track), (0, ""))
+        genes = os.path.join(REPO, "examples", "genes.bed")
+        runs = [
+            (VELKIN, "-b", bam, "-o", self.path("t.bw"), "-p", 8),
+            (VELKIN, "-b", bam, "-o", self.path("t.bedgraph"), "--outFileFormat", "bedgraph",
+             "-p", 100),
+            (ORSIMO, "reference-point", "-S", track, "-R", genes, "-o", self.path("m.gz"),
+             "--outFileNameMatrix", self.path("m.tab"), "-q", "-p", 8),
+            (ORSIMO, "scale-regions", "-S", track, track, "-R", genes, "-o", self.path("s.gz"),
+             "--outFileNameMatrix", self.path("s.tab"), "-q", "-p", 100),
+            # More threads than a oneTBB task arena can hold.
+            (ORSIMO, "reference-point", "-S", track, "-R", genes, "-o", self.path("b.gz"),
+             "--outFileNameMatrix", self.path("b.tab"), "-q", "-p", 70000),
+        ]
+        for cpus in ({0}, {0, 1}):
+            for run in runs:
+                with self.subTest(cpus=cpus, run=run[1:]):
+                    self.assertEqual(self.run_program(*run, cpus=cpus), (0, ""))
+
+
+class ProcessLimits(Case):
+    """A low soft limit on open files is raised to the hard limit, so a run at many threads
+    gives what it gives at one; a run out of memory ends in one report."""
+
+    OPEN_FILES = 24  # enough for a run at one thread, far too few for one at 32
+
+    def setUp(self):
+        super().setUp()
+        reads = [Read(i * 1_000_000 + j) for i in range(300) for j in range(0, 3000, 50)]
+        self.bam = make_bam(self.dir, [("chr1", 300_000_000)], reads)
+        self.track = self.path("track.bw")
+        write_bigwig(self.track, [("chr1", 300_000_000)],
+                     [("chr1", i * 1_000_000, [float(i % 5 + 1)] * 3000) for i in range(300)])
+        self.regions = self.write("regions.bed", "".join(
+            f"chr1\t{i * 1_000_000 + 1000}\t{i * 1_000_000 + 2000}\tg{i}\t0\t+\n"
+            for i in range(0, 300, 3)))
+
+    def test_many_threads_under_a_low_open_file_limit(self):
+        if resource.getrlimit(resource.RLIMIT_NOFILE)[1] < 4096:
+            self.skipTest("the hard limit on open files is too low to raise the soft one")
+        runs = {
+            "t.bedgraph": lambda out, p: (VELKIN, "-b", self.bam, "-o", out, "--outFileFormat",
+                                          "bedgraph", "--binSize", 10, "-p", p),
+            "t.bw": lambda out, p: (VELKIN, "-b", self.bam, "-o", out, "--binSize", 10, "-p", p),
+            "m.tab": lambda out, p: (ORSIMO, "reference-point", "-S", *[self.track] * 20, "-R",
+                                     self.regions, "-o", self.path(f"m{p}.gz"),
+                                     "--outFileNameMatrix", out, "-a", 100, "-b", 100, "-q",
+                                     "-p", p),
+        }
+        for name, command in runs.items():
+            with self.subTest(name):
+                one, many = self.path(f"p1_{name}"), self.path(f"p32_{name}")
+                self.assertEqual(self.run_program(*command(one, 1)), (0, ""))
+                self.assertEqual(self.run_program(
+                    *command(many, 32), limits=[(resource.RLIMIT_NOFILE, self.OPEN_FILES)]),
+                    (0, ""))
+                self.assertEqual(self.read(many), self.read(one))
+        self.assertFalse(b"nan" in self.read(self.path("p1_m.tab")), "a region without values")
+
+    def test_out_of_memory(self):
+        memory = self.memory_cap(VELKIN)
+        if not memory:
+            self.skipTest("this build cannot start within the memory limit (sanitizers)")
+        runs = [
+            (VELKIN, "-b", self.bam, "-o", self.path("t.bw"), "-L", "/dev/zero"),
+            (VELKIN, "-b", self.bam, "-o", self.path("t.bedgraph"), "--outFileFormat",
+             "bedgraph", "-L", "/dev/zero", "-p", 4),
+            (ORSIMO, "reference-point", "-S", self.track, "-R", "/dev/zero", "-o",
+             self.path("m.gz")),
+            (ORSIMO, "scale-regions", "-S", self.track, "-R", self.regions,
+             "--blackListFileName", "/dev/zero", "-o", self.path("m.gz"), "-q"),
+        ]
+        for run in runs:
+            with self.subTest(run[1:]):
+                self.assert_one_error(self.run_program(*run, limits=memory),
+                                      "Error: out of memory\n")
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["reads.bam", "reads.bam.bai", "reads.sam", "regions.bed", "tmp",
+                          "track.bw"])
 
 
 class OutputPermissions(Case):

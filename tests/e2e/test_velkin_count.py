@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from velkin_fixtures import Read, bedgraph, make_bam, number_text, patch_record, run_velkin
+from velkin_fixtures import (Read, bedgraph, make_bam, number_text, patch_record,
+                             rename_references, run_velkin)
 from scratch_dir import ScratchDirCase
 
 PAIR_FORWARD = 0x1 | 0x2 | 0x20  # proper pair, mate on the reverse strand
@@ -478,10 +479,47 @@ class RunMessages(VelkinCase):
 
 
 class ReferenceNames(VelkinCase):
-    def test_a_name_that_is_not_utf8_yields_no_lines(self):
-        bam = self.bam([Read(10, chrom="chr\udcff1"), Read(10, chrom="chr2")],
-                       refs=[("chr\udcff1", 1000), ("chr2", 100)])
-        self.assertEqual(self.track(bam), bedgraph(("chr2", 0, 100, 1)))
+    """A reference name that would split a track's lines, or that is not text, ends the run before
+    any output; any other UTF-8 name is a track name."""
+
+    REFUSED = [
+        (b"a\n0\t5\t7", '"a\\n0\\t5\\t7"'),
+        (b"chr1\r", '"chr1\\r"'),
+        (b"chr 1", '"chr 1"'),
+        (b"chr\x01", '"chr\\u{1}"'),
+        (b"chr\x7f", '"chr\\u{7f}"'),
+        ("chr\u0085".encode(), '"chr\\u{85}"'),
+        (b"chr\xff1", '"chr\\xFF1"'),
+        (b"chr\xc3", '"chr\\xC3"'),
+    ]
+
+    def bam_with_name(self, name):
+        placeholder = "~" * len(name)
+        bam = self.bam([Read(10), Read(20, chrom=placeholder)],
+                       refs=[("chr1", 1000), (placeholder, 100)], uncompressed=True)
+        rename_references(bam, placeholder, name)
+        return bam
+
+    def test_names_that_would_corrupt_a_track_are_refused(self):
+        for name, quoted in self.REFUSED:
+            with self.subTest(name=name):
+                bam = self.bam_with_name(name)
+                expected = (f"Error: invalid reference name {quoted} in the BAM header: a name "
+                            "must be UTF-8 text without spaces or control characters\n")
+                self.assert_fails(["-b", bam, "-o", self.out, "--outFileFormat", "bedgraph"],
+                                  expected)
+                bigwig = self.path("out.bw")
+                self.assertEqual(run_velkin("-b", bam, "-o", bigwig), (1, expected))
+                self.assertFalse(os.path.exists(bigwig))
+
+    def test_other_utf8_names_are_track_names(self):
+        for name in ["chrÜ", "HLA-A*01:01:01:01", "chr1_KI270706v1_random", "*"]:
+            with self.subTest(name=name):
+                bam = self.bam_with_name(name.encode())
+                self.assertEqual(self.track(bam, "--binSize", 1),
+                                 bedgraph(("chr1", 0, 10, 0), ("chr1", 10, 60, 1),
+                                          ("chr1", 60, 1000, 0), (name, 0, 20, 0),
+                                          (name, 20, 70, 1), (name, 70, 100, 0)))
 
 
 class BadInput(VelkinCase):

@@ -69,6 +69,20 @@ def make_bam(directory, refs, reads, name="reads", index="bai", uncompressed=Fal
 RECORD_FIELDS = {"ref_id": -32, "pos": -28, "next_ref_id": -12, "next_pos": -8}
 
 
+def stored_blocks(data):
+    """(begin, end) of the deflate data of every BGZF block of a BAM's bytes."""
+    offset = 0
+    while offset < len(data):
+        block_size = struct.unpack_from("<H", data, offset + 16)[0] + 1
+        yield offset + 18, offset + block_size - 8
+        offset += block_size
+
+
+def refresh_crc(data, begin, end):
+    """Writes the CRC of the changed stored block data[begin:end] into its trailer."""
+    struct.pack_into("<I", data, end, zlib.crc32(zlib.decompress(bytes(data[begin:end]), -15)))
+
+
 def patch_record(bam, name, **fields):
     """Overwrites fields of the record named `name` in a BAM made with uncompressed=True and
     refreshes its block's CRC, so that the index stays valid. Fields: ref_id, pos, next_ref_id,
@@ -76,10 +90,7 @@ def patch_record(bam, name, **fields):
     with open(bam, "rb") as f:
         data = bytearray(f.read())
     key = name.encode() + b"\0"
-    offset = 0
-    while offset < len(data):
-        block_size = struct.unpack_from("<H", data, offset + 16)[0] + 1
-        begin, end = offset + 18, offset + block_size - 8
+    for begin, end in stored_blocks(data):
         at = data.find(key, begin, end)
         if at >= 0 and data[at - 24] == len(key):
             for field, value in fields.items():
@@ -88,13 +99,29 @@ def patch_record(bam, name, **fields):
                     struct.pack_into("<I", data, at + len(key), (op & ~0xF) | value)
                 else:
                     struct.pack_into("<i", data, at + RECORD_FIELDS[field], value)
-            crc = zlib.crc32(zlib.decompress(bytes(data[begin:end]), -15))
-            struct.pack_into("<I", data, end, crc)
+            refresh_crc(data, begin, end)
             with open(bam, "wb") as f:
                 f.write(data)
             return
-        offset += block_size
     raise ValueError(f"no record named {name}")
+
+
+def rename_references(bam, placeholder, name):
+    """Writes the bytes `name` over the reference `placeholder` (text of the same length) in the
+    reference list of a BAM made with uncompressed=True; the index stays valid. The SAM text of
+    the header keeps the placeholder, as it could not hold a name with a tab or a line break;
+    readers take the names from the list."""
+    assert len(placeholder.encode()) == len(name)
+    with open(bam, "rb") as f:
+        data = bytearray(f.read())
+    begin, end = next(stored_blocks(data))
+    header = bytes(data[begin:end])
+    listed = placeholder.encode() + b"\0"
+    assert listed in header
+    data[begin:end] = header.replace(listed, name + b"\0")
+    refresh_crc(data, begin, end)
+    with open(bam, "wb") as f:
+        f.write(data)
 
 
 def run_velkin(*args, timeout=300):

@@ -116,22 +116,177 @@ TEST(BigWigDamage, DamagedBlocksFailTheQuery) {
   EXPECT_FALSE(r->values("c", 0, 100, out));
 }
 
-TEST(BigWigDamage, IndexCycleFails) {
+// Where the nodes of both trees of tree_file() lie.
+struct TreeLayout {
+  std::size_t data;            // the first data block
+  std::size_t index_root;      // the data index's root, a branch of two children
+  std::size_t index_child[2];  // the positions of its two child offsets
+  std::size_t index_leaf[2];   // the children
+  std::size_t chrom_header;
+  std::size_t chrom_root;  // the chromosome tree's root, a branch of two children
+  std::size_t chrom_child[2];
+  std::size_t chrom_leaf[2];
+};
+
+// Chromosomes "a" and "b" with two levels in each tree: the data index has two children per
+// node, and the chromosome tree, appended at the end, one leaf per chromosome.
+std::pair<Bytes, TreeLayout> tree_file() {
+  Bytes f = build(
+      {{"a", 1000}, {"b", 1000}},
+      {bedgraph(0, {{0, 10, 1.0f}}), bedgraph(0, {{20, 30, 2.0f}}), bedgraph(1, {{40, 50, 3.0f}})},
+      {true, 2});
+  TreeLayout at{};
+  at.data = static_cast<std::size_t>(get_u64(f, 16)) + 8;
+  at.index_root = static_cast<std::size_t>(get_u64(f, 24)) + 48;
+  for (std::size_t i = 0; i < 2; ++i) {
+    at.index_child[i] = at.index_root + 4 + i * 24 + 16;
+    at.index_leaf[i] = static_cast<std::size_t>(get_u64(f, at.index_child[i]));
+  }
+  at.chrom_header = f.size();
+  u32(f, 0x78CA8C91);
+  u32(f, 2);
+  u32(f, 4);  // key size
+  u32(f, 8);
+  u64(f, 2);  // item count
+  u64(f, 0);
+  at.chrom_root = f.size();
+  u8(f, 0);
+  u8(f, 0);
+  u16(f, 2);
+  const std::size_t leaves = at.chrom_root + 4 + 2 * 12;
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    at.chrom_leaf[i] = leaves + i * 16;
+    u32(f, 'a' + i);
+    at.chrom_child[i] = f.size();
+    u64(f, at.chrom_leaf[i]);
+  }
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    u8(f, 1);
+    u8(f, 0);
+    u16(f, 1);
+    u32(f, 'a' + i);
+    u32(f, i);
+    u32(f, 1000);
+  }
+  set_u64(f, 8, at.chrom_header);
+  return {f, at};
+}
+
+// Appends a tree root with `children` child offsets one byte apart into a run of 0x01 bytes,
+// where each offset reads as a leaf of 257 items, and returns where the root's tree begins.
+// A data index root has 24-byte items ending in the child offset, a chromosome tree root of
+// one-byte keys 9-byte items.
+std::size_t append_overlapping_children(Bytes& f, std::size_t header_size, std::size_t item_size,
+                                        std::size_t children) {
+  const std::size_t tree_at = f.size() - header_size;
+  const std::size_t run = f.size() + 4 + children * item_size;
+  u8(f, 0);
+  u8(f, 0);
+  u16(f, static_cast<std::uint16_t>(children));
+  for (std::size_t k = 0; k < children; ++k) {
+    f.insert(f.end(), item_size - 8, 0);
+    u64(f, run + k);
+  }
+  f.insert(f.end(), 4 + 257 * 32 + children, 0x01);
+  return tree_at;
+}
+
+void overlapping_index(Bytes& f, const TreeLayout&) {
+  const std::size_t at = f.size();
+  u32(f, 0x2468ACE0);
+  f.insert(f.end(), 44, 0);
+  append_overlapping_children(f, 48, 24, 1000);
+  set_u64(f, 24, at);
+}
+
+void overlapping_chrom_tree(Bytes& f, const TreeLayout&) {
+  const std::size_t at = f.size();
+  u32(f, 0x78CA8C91);
+  u32(f, 256);
+  u32(f, 1);
+  u32(f, 8);
+  u64(f, 2);
+  u64(f, 0);
+  append_overlapping_children(f, 32, 9, 1000);
+  set_u64(f, 8, at);
+}
+
+// Trees whose nodes point backwards, repeat or share bytes with others are damage: read as they
+// point, they would give the same items again and again, without bound. The chromosome tree is
+// read on opening, the data index by the first query.
+TEST(BigWigDamage, TreeNodesThatPointBackwardsRepeatOrOverlap) {
+  struct Row {
+    const char* name;
+    void (*damage)(Bytes&, const TreeLayout&);
+    const char* open_error;   // null: the file opens
+    const char* query_error;  // null: queries succeed
+  };
+  constexpr const char* kInvalidChroms = "InvalidChroms";
+  constexpr const char* kBackwards = "bigWig index node points backwards or overlaps another";
+  const Row rows[] = {
+      {"well formed", [](Bytes&, const TreeLayout&) {}, nullptr, nullptr},
+      {"index child is its parent",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.index_child[0], at.index_root); },
+       nullptr, kBackwards},
+      {"index child lies before its parent",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.index_child[0], at.data); }, nullptr,
+       kBackwards},
+      {"index children repeat",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.index_child[1], at.index_leaf[0]); },
+       nullptr, kBackwards},
+      {"index child starts inside its sibling",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.index_child[1], at.index_leaf[0] + 4); },
+       nullptr, kBackwards},
+      {"index children one byte apart", overlapping_index, nullptr, kBackwards},
+      {"chromosome child is its parent",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.chrom_child[0], at.chrom_root); },
+       kInvalidChroms, nullptr},
+      {"chromosome child lies before its parent",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.chrom_child[0], at.chrom_header); },
+       kInvalidChroms, nullptr},
+      {"chromosome children repeat",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.chrom_child[1], at.chrom_leaf[0]); },
+       kInvalidChroms, nullptr},
+      {"chromosome children one byte apart", overlapping_chrom_tree, kInvalidChroms, nullptr},
+      {"more chromosomes than the header counts",
+       [](Bytes& f, const TreeLayout& at) { set_u64(f, at.chrom_header + 16, 1); }, kInvalidChroms,
+       nullptr},
+      {"zoom levels past the end of the file",
+       [](Bytes& f, const TreeLayout&) { set_u16(f, 6, 0xFFFF); }, "failed to fill whole buffer",
+       nullptr},
+  };
   TempDir dir;
   const std::string path = dir.file("t.bw");
-  // Two-level index (two children per node): make the root's child point back to the root.
-  Bytes f = build(
-      {{"c", 1000}},
-      {bedgraph(0, {{0, 10, 1.0f}}), bedgraph(0, {{20, 30, 1.0f}}), bedgraph(0, {{40, 50, 1.0f}})},
-      {true, 2});
-  const std::size_t root = static_cast<std::size_t>(get_u64(f, 24)) + 48;
-  ASSERT_EQ(f[root], 0);  // non-leaf
-  set_u64(f, root + 4 + 16, root);
-  write_file(path, f);
-  auto r = Reader::open(path);
-  ASSERT_TRUE(r);
-  std::vector<float> out(100);
-  EXPECT_FALSE(r->values("c", 0, 100, out));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto [f, at] = tree_file();
+    row.damage(f, at);
+    write_file(path, f);
+    ::testing::internal::CaptureStderr();
+    auto r = Reader::open(path);
+    (void)::testing::internal::GetCapturedStderr();
+    if (row.open_error != nullptr) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message(), row.open_error);
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(r->chroms().size(), 2u);
+    EXPECT_EQ(r->chroms()[1].name, "b");
+    std::vector<float> out(100);
+    for (const char* chrom : {"a", "b"}) {
+      auto values = r->values(chrom, 0, 100, out);
+      if (row.query_error == nullptr) {
+        EXPECT_TRUE(values) << values.error().message();
+      } else {
+        ASSERT_FALSE(values);
+        EXPECT_EQ(values.error().message(), row.query_error);
+      }
+    }
+    if (row.query_error == nullptr) {
+      EXPECT_EQ(out[45], 3.0f);  // chromosome b's item
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
 
+#include "platform/text/debug_quote.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace velkin {
@@ -78,6 +79,20 @@ extern "C" int read_checked_record(BGZF* bgzf, void* data, void* r, int* tid, ht
   return ret;
 }
 
+// Whether a reference name can stand in a track: UTF-8 text without spaces or control characters.
+// A tab or line break would split the name's bedGraph lines into others, and bytes that are not
+// UTF-8 would give a track name that no record's reference matches.
+bool is_track_name(std::string_view name) {
+  if (!platform::is_valid_utf8(name)) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte <= ' ' || byte == 0x7F) return false;
+    // C2 80 to C2 9F encode the C1 controls U+0080 to U+009F.
+    if (byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void silence_htslib_log() {
@@ -117,8 +132,8 @@ platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, Index
   IndexedBam bam;
   bam.index_path_ = index_path->path;
   if (use == IndexUse::Queries) {
-    bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(),
-                                   index_path->format, HTS_IDX_SILENT_FAIL));
+    bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
+                                   HTS_IDX_SILENT_FAIL));
   }
   if (use == IndexUse::Queries && !bam.index_) {
     return platform::fail("invalid or truncated index file {}",
@@ -145,10 +160,10 @@ platform::Result<> IndexedBam::read_header() {
   header_.reset(sam_hdr_read(file_.get()));
   if (header_) {
     if (index_ && hts_idx_nseq(index_.get()) != header_->n_targets) {
-      return platform::fail("index {} does not belong to this BAM file: it lists {} reference "
-                            "sequences, the header {}",
-                            platform::lossy_utf8(index_path_), hts_idx_nseq(index_.get()),
-                            header_->n_targets);
+      return platform::fail(
+          "index {} does not belong to this BAM file: it lists {} reference "
+          "sequences, the header {}",
+          platform::lossy_utf8(index_path_), hts_idx_nseq(index_.get()), header_->n_targets);
     }
     return {};
   }
@@ -169,12 +184,19 @@ int IndexedBam::resolve_reference(std::string_view name, std::uint64_t expected)
   return tid;
 }
 
-ChromList chrom_list(const sam_hdr_t& header) {
+platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
   ChromList chroms;
   chroms.reserve(static_cast<std::size_t>(std::max(header.n_targets, 0)));
   for (int tid = 0; tid < header.n_targets; ++tid) {
+    const std::string_view name = header.target_name[tid];
+    if (!is_track_name(name)) {
+      return platform::fail(
+          "invalid reference name {} in the BAM header: a name must be UTF-8 text without spaces "
+          "or control characters",
+          platform::debug_quote_path(name));
+    }
     chroms.push_back(ChromEntry{
-        .name = platform::lossy_utf8(header.target_name[tid]),
+        .name = std::string(name),
         .length = static_cast<std::uint32_t>(sam_hdr_tid2len(&header, tid)),
     });
   }

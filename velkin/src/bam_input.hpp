@@ -78,9 +78,9 @@ class IndexedBam {
   std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
 };
 
-// The header's references in header order: names decoded lossily as UTF-8, lengths cut to their
-// low 32 bits.
-ChromList chrom_list(const sam_hdr_t& header);
+// The header's references in header order, lengths cut to their low 32 bits. Fails, naming the
+// first such reference, when a name is not UTF-8 text or holds a space or a control character.
+platform::Result<ChromList> chrom_list(const sam_hdr_t& header);
 
 // The records of reference `tid` whose [start, end) overlaps [begin, end) (0-based, half-open), in
 // file order. A read whose CIGAR consumes no reference base covers one base at its start.

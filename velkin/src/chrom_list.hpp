@@ -8,7 +8,7 @@
 namespace velkin {
 
 struct ChromEntry {
-  std::string name;          // header name bytes decoded as UTF-8, invalid bytes as U+FFFD
+  std::string name;          // the header's name: UTF-8 without spaces or control characters
   std::uint32_t length = 0;  // low 32 bits of the header length
 };
 

@@ -22,19 +22,18 @@
 namespace velkin {
 namespace {
 
-constexpr std::uint64_t kMaxThreads = 65'535;
-
 void progress(std::string_view line) {
   // Progress is informative: a closed standard error must not fail the run.
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// --numberOfProcessors, or every usable processor for 0, at most kMaxThreads. Threads beyond the
-// number of chunks would never get work: the pool is not made larger than that.
+// --numberOfProcessors, or every usable processor for 0, at most ThreadPool::kMaxThreads. Threads
+// beyond the number of chunks would never get work: the pool is not made larger than that.
 std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
   const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
   const std::uint64_t limit = std::max<std::uint64_t>(chunks, 1);
-  return static_cast<std::size_t>(std::min({n, kMaxThreads, limit}));
+  constexpr std::uint64_t max_threads = platform::ThreadPool::kMaxThreads;
+  return static_cast<std::size_t>(std::min({n, max_threads, limit}));
 }
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
@@ -78,7 +77,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
                                     fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
   if (!bam) return std::unexpected(std::move(bam.error()));
   if (auto header = bam->read_header(); !header) return header;
-  const ChromList chroms = chrom_list(bam->header());
+  auto header_chroms = chrom_list(bam->header());
+  if (!header_chroms) return std::unexpected(std::move(header_chroms.error()));
+  const ChromList chroms = std::move(*header_chroms);
 
   auto mapped = read_mapped_counts(cli.bam, chroms);
   if (!mapped) return std::unexpected(std::move(mapped.error()));

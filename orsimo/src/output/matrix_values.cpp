@@ -3,8 +3,6 @@
 #include <optional>
 #include <span>
 
-#include <tbb/task_arena.h>
-
 #include "output/number_text.hpp"
 #include "output/row_chunks.hpp"
 #include "output/text_append.hpp"
@@ -59,8 +57,12 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
   }
 
   // The rows are formatted on the run's threads; they reach the file in row order.
-  std::optional<tbb::task_arena> arena;
-  if (params.threads > 1) arena.emplace(static_cast<int>(params.threads));
+  std::optional<platform::ThreadPool> pool;
+  if (const std::size_t threads = output_threads(params.threads); threads > 1) {
+    auto created = platform::ThreadPool::create(threads);
+    if (!created) return std::unexpected(std::move(created.error()));
+    pool.emplace(std::move(*created));
+  }
   const std::size_t cols = matrix.cols;
   const auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     for (std::size_t r = begin; r < end; ++r) {
@@ -68,7 +70,7 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
     }
   };
   const auto sink = [&](std::string_view text) { return file->write(text); };
-  if (auto written = write_row_chunks(arena ? &*arena : nullptr, matrix.rows(),
+  if (auto written = write_row_chunks(pool ? &*pool : nullptr, matrix.rows(),
                                       rows_per_chunk(cols * 7 + 1), format, sink);
       !written) {
     return written;

@@ -11,11 +11,18 @@
 #include <string_view>
 
 #include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 
 #include "platform/error/error.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace orsimo {
+
+// The threads that format and compress an output file: the run's threads, but no more than there
+// are processors to run them. More would only wait for a processor, and at a large
+// --numberOfProcessors a pool would start thousands of threads for one file.
+inline std::size_t output_threads(std::size_t run_threads) {
+  return std::min(run_threads, platform::usable_processors());
+}
 
 // Rows per chunk for texts of about 512 KiB, from a rough size of one row.
 inline std::size_t rows_per_chunk(std::size_t bytes_per_row) {
@@ -24,16 +31,16 @@ inline std::size_t rows_per_chunk(std::size_t bytes_per_row) {
 
 // format(begin, end, text) appends the text of rows [begin, end) to `text`;
 // sink(std::string_view) -> platform::Result<> takes the texts in row order. The first failure of
-// the sink stops the writing and is returned. With `arena`, chunks are formatted on its threads
+// the sink stops the writing and is returned. With `pool`, chunks are formatted on its threads
 // and the sink is called on one of them at a time; without, everything runs on the caller.
 template <class Format, class Sink>
-platform::Result<> write_row_chunks(tbb::task_arena* arena, std::size_t rows,
+platform::Result<> write_row_chunks(platform::ThreadPool* pool, std::size_t rows,
                                     std::size_t chunk_rows, Format&& format, Sink&& sink) {
   const std::size_t chunks = (rows + chunk_rows - 1) / chunk_rows;
   const auto bounds = [&](std::size_t chunk) {
     return std::pair(chunk * chunk_rows, std::min(rows, (chunk + 1) * chunk_rows));
   };
-  if (arena == nullptr || chunks <= 1) {
+  if (pool == nullptr || chunks <= 1) {
     std::string text;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
       text.clear();
@@ -51,8 +58,8 @@ platform::Result<> write_row_chunks(tbb::task_arena* arena, std::size_t rows,
   std::size_t next = 0;
   std::atomic<bool> failed{false};
   std::optional<platform::Error> error;
-  const auto tokens = static_cast<std::size_t>(2 * arena->max_concurrency());
-  arena->execute([&] {
+  const std::size_t tokens = 2 * pool->threads();
+  pool->execute([&] {
     tbb::parallel_pipeline(
         tokens,
         tbb::make_filter<void, Chunk>(tbb::filter_mode::serial_in_order,
