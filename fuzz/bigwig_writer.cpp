@@ -135,11 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!within_budget(text, settings)) return 0;
   const int fd = ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fuzz::violated("cannot create the output file");
-  auto runtime = platform::TaskRuntime::create(2);
-  if (!runtime) fuzz::violated("cannot start the runtime");
+  auto pool = platform::ThreadPool::create(3);
+  if (!pool) fuzz::violated("cannot start the thread pool");
   TextLines lines(text);
-  auto written =
-      bw::Writer(bw::UniqueFd(fd), settings).write(chrom_sizes(), lines, std::move(*runtime));
+  auto written = bw::Writer(bw::UniqueFd(fd), settings).write(chrom_sizes(), lines, *pool);
   if (!written) {
     if (written.error().message().empty()) fuzz::violated("a write error without a message");
     return 0;

@@ -30,15 +30,16 @@ class ZoomBuilder {
 
   std::uint32_t reduction() const { return reduction_; }
 
-  // Adds an item of chromosome `chrom_id` (items in order, not overlapping). Calls
-  // emit(const ZoomRecord&) for every record it closes; when emit returns false the rest of the
-  // item is dropped and the builder must not be used again.
+  // Adds an item of chromosome `chrom_id` (items in order, not overlapping) and returns `end`.
+  // Calls emit(const ZoomRecord&) for every record it closes; when emit returns false, adding
+  // stops right after that record and the position reached is returned: adding the item again
+  // from there gives the same records as going on would have.
   template <class Emit>
-  void add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
-           std::uint32_t end, float value, Emit&& emit) {
+  std::uint32_t add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
+                    std::uint32_t end, float value, Emit&& emit) {
     std::uint32_t pos = start;
     while (pos < end) {
-      if (open_ && (chrom_id != open_chrom_ || pos >= limit_) && !close(emit)) return;
+      if (open_ && (chrom_id != open_chrom_ || pos >= limit_) && !close(emit)) return pos;
       if (!open_) {
         open_ = true;
         open_chrom_ = chrom_id;
@@ -62,8 +63,9 @@ class ZoomBuilder {
       sum_squares_ += v * v * bases;
       open_end_ = piece_end;
       pos = piece_end;
-      if (pos == limit_ && !close(emit)) return;
+      if (pos == limit_ && !close(emit)) return pos;
     }
+    return end;
   }
 
   // Closes the open record, if any.

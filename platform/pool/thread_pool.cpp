@@ -1,7 +1,7 @@
 #include "platform/pool/thread_pool.hpp"
 
-#include <fstream>
 #include <sched.h>
+#include <fstream>
 #include <string>
 
 namespace platform {
@@ -36,9 +36,8 @@ std::size_t usable_processors() {
 }
 
 ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
-  // Without this limit the pool could not grow past the number of hardware threads.
-  control_ = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                   threads);
+  // Without this claim the pool could not grow past the number of hardware threads.
+  limit_ = std::make_unique<ThreadLimitClaim>(threads);
   arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
   arena_->initialize();
 }
