@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,29 +13,11 @@
 #include "platform/bigwig/bedgraph_line.hpp"
 #include "platform/bigwig/block_pipeline.hpp"
 #include "platform/bigwig/index_write.hpp"
+#include "platform/bigwig/summary.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/bigwig/zoom_builder.hpp"
 
 namespace platform::bigwig {
-
-// The total summary of all items, accumulated in double precision.
-struct Summary {
-  std::uint64_t bases = 0;
-  double min = std::numeric_limits<double>::infinity();
-  double max = -std::numeric_limits<double>::infinity();
-  double sum = 0.0;
-  double sum_squares = 0.0;
-
-  void add(std::uint32_t length, float value) {
-    const double v = value;
-    const double n = length;
-    bases += length;
-    if (v < min) min = v;
-    if (v > max) max = v;
-    sum += v * n;
-    sum_squares += v * v * n;
-  }
-};
 
 class BlockMaker {
  public:
@@ -55,6 +36,7 @@ class BlockMaker {
 
   // The chromosomes with data, in input (= name) order, numbered from 0.
   const std::vector<ChromTreeEntry>& chroms() const { return chroms_; }
+  // The total summary of all items.
   const Summary& summary() const { return summary_; }
   // Records made at zoom level k.
   std::uint64_t records(std::size_t k) const { return levels_[k].records; }
