@@ -15,6 +15,7 @@
 #include "platform/bigwig/bedgraph_line.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace {
 
@@ -129,14 +130,15 @@ void check_written(const std::string& path, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::TempInput output("track.bw");
+  // One pool for every input, of three threads as velkin's writer has.
+  static auto pool = platform::ThreadPool::create(3);
+  if (!pool) fuzz::violated("cannot start the thread pool");
   if (size == 0) return 0;
   const std::string_view text = fuzz::as_text(data + 1, size - 1);
   const bw::WriterSettings settings = settings_for(data[0]);
   if (!within_budget(text, settings)) return 0;
   const int fd = ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fuzz::violated("cannot create the output file");
-  auto pool = platform::ThreadPool::create(3);
-  if (!pool) fuzz::violated("cannot start the thread pool");
   TextLines lines(text);
   auto written = bw::Writer(bw::UniqueFd(fd), settings).write(chrom_sizes(), lines, *pool);
   if (!written) {

@@ -13,6 +13,7 @@
 #include "bigwig_fixture.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace {
 
