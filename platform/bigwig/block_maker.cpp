@@ -1,8 +1,8 @@
 #include "platform/bigwig/block_maker.hpp"
 
-#include <fmt/format.h>
+#include <algorithm>
 
-#include "platform/bigwig/bedgraph_line.hpp"
+#include <fmt/format.h>
 
 namespace platform::bigwig {
 

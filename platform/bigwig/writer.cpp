@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <limits>
 #include <memory>
-
-#include <fmt/format.h>
+#include <optional>
+#include <span>
 
 #include "platform/bigwig/block_maker.hpp"
 #include "platform/bigwig/block_pipeline.hpp"
