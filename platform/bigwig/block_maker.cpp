@@ -20,14 +20,17 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
 
 WriteResult<std::optional<BlockBatch>> BlockMaker::next() {
   BlockBatch batch;
+  bool full_block = false;
   while (true) {
-    while (!made_.empty() && batch.entries < batch_entries_) {
+    while (!made_.empty() && !full_block && batch.entries < batch_entries_) {
       Block& block = made_.front();
-      batch.entries += block.items.size() + block.records.size();
+      const std::size_t entries = block.items.size() + block.records.size();
+      batch.entries += entries;
+      full_block = entries == items_per_slot_;
       batch.blocks.push_back(std::move(block));
       made_.pop_front();
     }
-    if (batch.entries >= batch_entries_) return batch;
+    if (full_block || batch.entries >= batch_entries_) return batch;
     if (ended_) {
       if (batch.blocks.empty()) return std::nullopt;
       return batch;

@@ -28,10 +28,11 @@ class BlockMaker {
              std::size_t batch_entries, std::span<const std::uint32_t> reductions,
              std::span<const std::atomic<bool>> abandoned);
 
-  // The next batch: the blocks in the order they close, at least `batch_entries` items and
-  // records in all unless the input has ended, and fewer than batch_entries + items_per_slot;
-  // std::nullopt once every block has been made. Neither sections nor zoom blocks span
-  // chromosomes.
+  // The next batch: the blocks in the order they close, up to the first full block or until
+  // they hold `batch_entries` items and records in all (fewer than batch_entries +
+  // items_per_slot), or to the end of the input; std::nullopt once every block has been made.
+  // A full block is work enough to hand to another thread alone; the small blocks of short
+  // chromosomes are gathered. Neither sections nor zoom blocks span chromosomes.
   WriteResult<std::optional<BlockBatch>> next();
 
   // The chromosomes with data, in input (= name) order, numbered from 0.

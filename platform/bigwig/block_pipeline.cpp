@@ -12,36 +12,40 @@ namespace {
 
 constexpr int kCompressionLevel = 6;
 
+// The buffer is sized once and filled in place: the blocks are encoded field by field.
 void encode_section(const Block& block, std::vector<std::uint8_t>& raw) {
-  raw.clear();
-  ByteSink sink(raw);
-  sink.u32(block.chrom_id);
-  sink.u32(block.start);
-  sink.u32(block.end);
-  sink.u32(0);  // item step and span are for the other section types
-  sink.u32(0);
-  sink.u8(kBedGraphSection);
-  sink.u8(0);
-  sink.u16(static_cast<std::uint16_t>(block.items.size()));
+  raw.resize(kSectionHeaderSize + block.items.size() * 12);
+  std::uint8_t* p = raw.data();
+  store_u32(p, block.chrom_id);
+  store_u32(p + 4, block.start);
+  store_u32(p + 8, block.end);
+  store_u32(p + 12, 0);  // item step and span are for the other section types
+  store_u32(p + 16, 0);
+  p[20] = kBedGraphSection;
+  p[21] = 0;
+  store_u16(p + 22, static_cast<std::uint16_t>(block.items.size()));
+  p += kSectionHeaderSize;
   for (const SectionItem& item : block.items) {
-    sink.u32(item.start);
-    sink.u32(item.end);
-    sink.f32(item.value);
+    store_u32(p, item.start);
+    store_u32(p + 4, item.end);
+    store_f32(p + 8, item.value);
+    p += 12;
   }
 }
 
 void encode_zoom_block(const Block& block, std::vector<std::uint8_t>& raw) {
-  raw.clear();
-  ByteSink sink(raw);
+  raw.resize(block.records.size() * kZoomRecordSize);
+  std::uint8_t* p = raw.data();
   for (const ZoomRecord& r : block.records) {
-    sink.u32(r.chrom_id);
-    sink.u32(r.start);
-    sink.u32(r.end);
-    sink.u32(r.valid_count);
-    sink.f32(r.min);
-    sink.f32(r.max);
-    sink.f32(r.sum);
-    sink.f32(r.sum_squares);
+    store_u32(p, r.chrom_id);
+    store_u32(p + 4, r.start);
+    store_u32(p + 8, r.end);
+    store_u32(p + 12, r.valid_count);
+    store_f32(p + 16, r.min);
+    store_f32(p + 20, r.max);
+    store_f32(p + 24, r.sum);
+    store_f32(p + 28, r.sum_squares);
+    p += kZoomRecordSize;
   }
 }
 

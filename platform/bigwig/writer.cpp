@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSpillBuffer = std::size_t{1} << 16;
 constexpr std::uint16_t kVersion = 4;
-// Blocks' worth of items and records in one batch: enough to make a hand-over between threads
-// rare next to the work, whether the blocks are full or hold a short chromosome each.
+// Blocks' worth of items and records that make a batch of small blocks: enough to make a
+// hand-over between threads rare next to the work when each block holds a short chromosome.
 constexpr std::size_t kBatchSlots = 4;
 
 // A zoom candidate whose compressed blocks already outweigh all the data before them will not
