@@ -26,7 +26,8 @@ struct WriterSettings {
   std::size_t queue_bound = 100;          // blocks' worth of items and records in work at a time
 };
 
-// Where the writer takes its lines from.
+// Where the writer takes its lines from. It is called on whichever thread of the writer's pool
+// makes the next batch, one call at a time.
 class LineSource {
  public:
   virtual ~LineSource() = default;
