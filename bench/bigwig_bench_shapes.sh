@@ -5,7 +5,7 @@
 # alternate between the shapes; each row gives medians and the median of the paired ratios to
 # the 20-chromosome shape.
 #
-# Usage: bench/bigwig_shapes.sh [BUILD_DIR [BASELINE]]
+# Usage: bench/bigwig_bench_shapes.sh [BUILD_DIR [BASELINE]]
 #   BUILD_DIR  a build configured with -DBUILD_BENCH=ON (default: build-bench/ of the repository,
 #              made as an optimised build when missing)
 #   BASELINE   another bigwig_bench program (an older build) to run alternately with this one
@@ -22,7 +22,6 @@ build=${1:-}
 baseline=${2:-}
 cache=${BIGWIG_SHAPES_DIR:-/tmp/bigwig-shapes}
 repeats=${BIGWIG_SHAPES_REPEATS:-5}
-python=/usr/bin/python3
 if [[ -z $build ]]; then
   build=$repo/build-bench
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON \
@@ -32,6 +31,7 @@ fi
 bench=$build/bench/bigwig_bench
 [[ -x $bench ]] || { echo "missing $bench (build with -DBUILD_BENCH=ON)" >&2; exit 1; }
 
+mkdir -p "$cache"
 shapes=("20 20000000" "20000 20000" "100000 4000")
 for shape in "${shapes[@]}"; do
   dir=$cache/${shape// /x}
@@ -44,18 +44,8 @@ done
 
 # Runs the writer once; prints "WALL_SECONDS CPU_SECONDS MAXRSS_KIB" of the whole process.
 measure() {
-  "$python" - "$@" <<'PY'
-import os, sys, time
-cmd = sys.argv[1:]
-actions = [(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)]
-start = time.monotonic()
-pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
-_, status, usage = os.wait4(pid, 0)
-wall = time.monotonic() - start
-if os.waitstatus_to_exitcode(status) != 0:
-    sys.exit(f"{cmd[0]} failed with status {os.waitstatus_to_exitcode(status)}")
-print(f"{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {usage.ru_maxrss}")
-PY
+  /usr/bin/time -f '%e %U %S %M' -o "$cache/time.txt" "$@" >/dev/null
+  awk '{printf "%s %.2f %s\n", $1, $2 + $3, $4}' "$cache/time.txt"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
