@@ -120,24 +120,29 @@ WriteResult<> BlockMaker::check_item(const BedGraphLine& item) {
 }
 
 void BlockMaker::continue_item() {
-  const ChromTreeEntry& chrom = chroms_.back();
-  for (; open_level_ < levels_.size(); ++open_level_, open_pos_ = item_.start) {
-    const std::size_t k = open_level_;
+  const std::uint32_t id = chroms_.back().id;
+  const std::uint32_t length = chroms_.back().length;
+  const SectionItem item = item_;
+  std::uint32_t pos = open_pos_;
+  for (std::size_t k = open_level_; k < levels_.size(); ++k, pos = item.start) {
     Level& level = levels_[k];
     if (!usable(level, k)) continue;
     // A full block leaves at once, and the item waits until it has gone into a batch, so that a
     // long item cannot pile up records in memory.
-    open_pos_ = level.builder.add(chrom.id, chrom.length, open_pos_, item_.end, item_.value,
-                                  [&](const ZoomRecord& r) {
-                                    level.pending.push_back(r);
-                                    if (level.pending.size() < items_per_slot_) return true;
-                                    make_zoom_block(k);
-                                    return false;
-                                  });
-    if (open_pos_ < item_.end) return;
+    pos = level.builder.add(id, length, pos, item.end, item.value, [&](const ZoomRecord& r) {
+      level.pending.push_back(r);
+      if (level.pending.size() < items_per_slot_) return true;
+      make_zoom_block(k);
+      return false;
+    });
+    if (pos < item.end) {
+      open_level_ = k;
+      open_pos_ = pos;
+      return;
+    }
   }
   open_ = false;
-  pending_items_.push_back(item_);
+  pending_items_.push_back(item);
   if (pending_items_.size() == items_per_slot_) make_section();
 }
 
