@@ -16,6 +16,7 @@
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/unique_fd.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace {
 
@@ -130,6 +131,9 @@ void check_written(const std::string& path, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::TempInput output("track.bw");
+  // One pool for every input, of three threads as velkin's writer has.
+  static auto pool = platform::ThreadPool::create(3);
+  if (!pool) fuzz::violated("cannot start the thread pool");
   if (size == 0) return 0;
   const std::string_view text = fuzz::as_text(data + 1, size - 1);
   const bw::WriterSettings settings = settings_for(data[0]);
@@ -137,10 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::UniqueFd file(
       ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file) fuzz::violated("cannot create the output file");
-  auto runtime = platform::TaskRuntime::create(2);
-  if (!runtime) fuzz::violated("cannot start the runtime");
   TextLines lines(text);
-  auto written = bw::Writer(file.get(), settings).write(chrom_sizes(), lines, std::move(*runtime));
+  auto written = bw::Writer(file.get(), settings).write(chrom_sizes(), lines, *pool);
   if (!written) {
     if (written.error().message().empty()) fuzz::violated("a write error without a message");
     return 0;

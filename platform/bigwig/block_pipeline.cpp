@@ -1,6 +1,10 @@
 #include "platform/bigwig/block_pipeline.hpp"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/bigwig/format.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace platform::bigwig {
 
@@ -8,118 +12,84 @@ namespace {
 
 constexpr int kCompressionLevel = 6;
 
-void encode_section(BlockJob& job) {
-  job.raw.clear();
-  ByteSink sink(job.raw);
-  sink.u32(job.chrom_id);
-  sink.u32(job.items.front().start);
-  sink.u32(job.items.back().end);
-  sink.u32(0);  // item step and span are for the other section types
-  sink.u32(0);
-  sink.u8(kBedGraphSection);
-  sink.u8(0);
-  sink.u16(static_cast<std::uint16_t>(job.items.size()));
-  for (const SectionItem& item : job.items) {
-    sink.u32(item.start);
-    sink.u32(item.end);
-    sink.f32(item.value);
+// The buffer is sized once and filled in place: the blocks are encoded field by field.
+void encode_section(const Block& block, std::vector<std::uint8_t>& raw) {
+  raw.resize(kSectionHeaderSize + block.items.size() * 12);
+  std::uint8_t* p = raw.data();
+  store_u32(p, block.chrom_id);
+  store_u32(p + 4, block.start);
+  store_u32(p + 8, block.end);
+  store_u32(p + 12, 0);  // item step and span are for the other section types
+  store_u32(p + 16, 0);
+  p[20] = kBedGraphSection;
+  p[21] = 0;
+  store_u16(p + 22, static_cast<std::uint16_t>(block.items.size()));
+  p += kSectionHeaderSize;
+  for (const SectionItem& item : block.items) {
+    store_u32(p, item.start);
+    store_u32(p + 4, item.end);
+    store_f32(p + 8, item.value);
+    p += 12;
   }
 }
 
-void encode_zoom_block(BlockJob& job) {
-  job.raw.clear();
-  ByteSink sink(job.raw);
-  for (const ZoomRecord& r : job.records) {
-    sink.u32(r.chrom_id);
-    sink.u32(r.start);
-    sink.u32(r.end);
-    sink.u32(r.valid_count);
-    sink.f32(r.min);
-    sink.f32(r.max);
-    sink.f32(r.sum);
-    sink.f32(r.sum_squares);
+void encode_zoom_block(const Block& block, std::vector<std::uint8_t>& raw) {
+  raw.resize(block.records.size() * kZoomRecordSize);
+  std::uint8_t* p = raw.data();
+  for (const ZoomRecord& r : block.records) {
+    store_u32(p, r.chrom_id);
+    store_u32(p + 4, r.start);
+    store_u32(p + 8, r.end);
+    store_u32(p + 12, r.valid_count);
+    store_f32(p + 16, r.min);
+    store_f32(p + 20, r.max);
+    store_f32(p + 24, r.sum);
+    store_f32(p + 28, r.sum_squares);
+    p += kZoomRecordSize;
   }
 }
 
 }  // namespace
 
-BlockPipeline::BlockPipeline(TaskRuntime& runtime, std::size_t bound, bool compress, Retire retire)
-    : runtime_(runtime),
-      compress_(compress),
-      retire_(std::move(retire)),
-      jobs_(new BlockJob[std::max<std::size_t>(bound, 1)]),
-      bound_(std::max<std::size_t>(bound, 1)) {
-  const std::size_t workers = std::max<std::size_t>(runtime_.workers(), 1);
-  for (std::size_t i = 0; i < workers; ++i) {
-    compressors_.emplace_back(libdeflate_alloc_compressor(kCompressionLevel));
-  }
-}
+BatchEncoder::BatchEncoder(std::size_t threads, bool compress)
+    : compress_(compress), scratch_(std::max<std::size_t>(threads, 1)) {}
 
-BlockPipeline::~BlockPipeline() {
-  for (std::size_t i = 0; i < in_work_; ++i) {
-    BlockJob& job = jobs_[(next_ + bound_ - in_work_ + i) % bound_];
-    job.ready.wait(0, std::memory_order_acquire);
+Result<> BatchEncoder::encode(BlockBatch& batch) {
+  Scratch& s = scratch_.at(ThreadPool::current_thread_index());
+  if (compress_ && !s.compressor) {
+    s.compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
+    if (!s.compressor) return fail(Error::os(ENOMEM));
   }
-}
-
-bool BlockPipeline::usable() const {
-  for (const Compressor& c : compressors_) {
-    if (!c) return false;
-  }
-  return true;
-}
-
-Result<BlockJob*> BlockPipeline::next_job() {
-  if (in_work_ == bound_) {
-    if (auto r = retire_oldest(); !r) return fail(std::move(r.error()));
-  }
-  BlockJob& job = jobs_[next_];
-  job.items.clear();
-  job.records.clear();
-  return &job;
-}
-
-void BlockPipeline::submit(BlockJob& job) {
-  job.ready.store(0, std::memory_order_relaxed);
-  next_ = (next_ + 1) % bound_;
-  ++in_work_;
-  if (runtime_.workers() == 0) {
-    work(job);
-    return;
-  }
-  runtime_.submit([this, &job] { work(job); });
-}
-
-void BlockPipeline::work(BlockJob& job) {
-  if (job.kind == BlockJob::Kind::data) {
-    encode_section(job);
-  } else {
-    encode_zoom_block(job);
-  }
-  if (compress_) {
-    libdeflate_compressor* c =
-        compressors_[TaskRuntime::current_worker() % compressors_.size()].get();
-    job.packed.resize(libdeflate_zlib_compress_bound(c, job.raw.size()));
-    const std::size_t n = libdeflate_zlib_compress(c, job.raw.data(), job.raw.size(),
-                                                   job.packed.data(), job.packed.size());
-    job.packed.resize(n);
-  } else {
-    job.packed.assign(job.raw.begin(), job.raw.end());
-  }
-  job.ready.store(1, std::memory_order_release);
-  job.ready.notify_one();
-}
-
-Result<> BlockPipeline::retire_oldest() {
-  BlockJob& job = jobs_[(next_ + bound_ - in_work_) % bound_];
-  job.ready.wait(0, std::memory_order_acquire);
-  --in_work_;
-  return retire_(job);
-}
-
-Result<> BlockPipeline::drain() {
-  while (in_work_ > 0) {
-    if (auto r = retire_oldest(); !r) return r;
+  batch.packed.clear();
+  s.previous.clear();
+  std::size_t previous_at = 0, previous_size = 0;
+  for (Block& block : batch.blocks) {
+    if (block.kind == Block::Kind::data) {
+      encode_section(block, s.raw);
+    } else {
+      encode_zoom_block(block, s.raw);
+    }
+    const std::size_t at = batch.packed.size();
+    block.packed_at = at;
+    block.raw_size = s.raw.size();
+    if (!compress_) {
+      batch.packed.insert(batch.packed.end(), s.raw.begin(), s.raw.end());
+    } else if (s.raw == s.previous) {
+      // The same bytes compress to the same stream: the coarse zoom levels of a short chromosome
+      // often hold one and the same record.
+      batch.packed.resize(at + previous_size);
+      std::copy_n(batch.packed.data() + previous_at, previous_size, batch.packed.data() + at);
+    } else {
+      libdeflate_compressor* c = s.compressor.get();
+      batch.packed.resize(at + libdeflate_zlib_compress_bound(c, s.raw.size()));
+      const std::size_t n = libdeflate_zlib_compress(
+          c, s.raw.data(), s.raw.size(), batch.packed.data() + at, batch.packed.size() - at);
+      batch.packed.resize(at + n);
+      s.previous.swap(s.raw);
+      previous_at = at;
+      previous_size = n;
+    }
+    block.packed_size = batch.packed.size() - at;
   }
   return {};
 }

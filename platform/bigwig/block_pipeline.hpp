@@ -1,18 +1,17 @@
-// Encoding and compressing blocks on the runtime's workers while the main thread goes on reading,
-// with the finished blocks handed back strictly in submission order.
+// Blocks on their way to the file, in batches: the reading side fills a batch with the blocks of
+// one or more chromosomes, any pool thread encodes and compresses a whole batch, and the batches
+// are handed back in the order they were made. A batch rather than a block is the unit of work so
+// that a genome of many short chromosomes, whose blocks are tiny, does not pay a hand-over per
+// block.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "platform/bigwig/deflate.hpp"
-#include "platform/bigwig/index_write.hpp"
 #include "platform/bigwig/zoom_builder.hpp"
 #include "platform/error/error.hpp"
-#include "platform/runtime/task_runtime.hpp"
 
 namespace platform::bigwig {
 
@@ -22,55 +21,50 @@ struct SectionItem {
   float value = 0.0f;
 };
 
-// One block on its way to the file: a data section (bedGraph items of one chromosome) or a zoom
-// block (records of one level and chromosome). Its buffers are reused by later blocks.
-struct BlockJob {
+// One block: a data section (bedGraph items of one chromosome) or a zoom block (records of one
+// level and chromosome).
+struct Block {
   enum class Kind { data, zoom } kind = Kind::data;
   std::size_t level = 0;  // zoom level candidate of a zoom block
   std::uint32_t chrom_id = 0;
+  std::uint32_t start = 0;  // of the first item or record
+  std::uint32_t end = 0;    // of the last item or record
   std::vector<SectionItem> items;
   std::vector<ZoomRecord> records;
-  std::vector<std::uint8_t> raw;     // the encoded, inflated block
-  std::vector<std::uint8_t> packed;  // what goes to the file
-  std::atomic<int> ready{0};         // int: the futex-sized type that wait/notify handle directly
+  // Set by encoding: where the block's bytes for the file lie in the batch, and the size of the
+  // block before compression.
+  std::size_t packed_at = 0;
+  std::size_t packed_size = 0;
+  std::size_t raw_size = 0;
 };
 
-class BlockPipeline {
+struct BlockBatch {
+  std::vector<Block> blocks;
+  std::size_t entries = 0;           // items and records of all blocks
+  std::vector<std::uint8_t> packed;  // the blocks' bytes for the file, one after another
+};
+
+// Encodes batches on the threads of a pool, each thread with its own level-6 zlib compressor.
+class BatchEncoder {
  public:
-  // Handles every finished block, in submission order, on the main thread.
-  using Retire = std::function<Result<>(BlockJob&)>;
+  // For a pool of `threads` threads; `compress` false stores the blocks as they are.
+  BatchEncoder(std::size_t threads, bool compress);
 
-  // At most `bound` blocks are queued or in work at a time; compression uses a level-6 zlib
-  // compressor per worker of `runtime`.
-  BlockPipeline(TaskRuntime& runtime, std::size_t bound, bool compress, Retire retire);
-  BlockPipeline(const BlockPipeline&) = delete;
-  BlockPipeline& operator=(const BlockPipeline&) = delete;
-  // Waits for the blocks still in work, so that no worker touches a freed buffer.
-  ~BlockPipeline();
-
-  // False when a compressor could not be allocated; the pipeline must not be used then.
-  bool usable() const;
-
-  // A free job with emptied item/record lists; when all are in use, first waits for the oldest
-  // and retires it (whose error is returned).
-  Result<BlockJob*> next_job();
-  // Hands the job returned by next_job() to a worker.
-  void submit(BlockJob& job);
-  // Waits for and retires every job in work.
-  Result<> drain();
+  // Fills the batch's packed bytes; called on the pool thread ThreadPool::current_thread_index().
+  // Fails only when a compressor cannot be allocated.
+  Result<> encode(BlockBatch& batch);
 
  private:
-  Result<> retire_oldest();
-  void work(BlockJob& job);
+  // One per pool thread: its compressor (made on first use) and buffers for the encoded block
+  // and the one before it.
+  struct Scratch {
+    Compressor compressor;
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> previous;
+  };
 
-  TaskRuntime& runtime_;
   bool compress_;
-  Retire retire_;
-  std::vector<Compressor> compressors_;
-  std::unique_ptr<BlockJob[]> jobs_;
-  std::size_t bound_;
-  std::size_t next_ = 0;     // ring index of the next job to hand out
-  std::size_t in_work_ = 0;  // jobs submitted and not yet retired
+  std::vector<Scratch> scratch_;
 };
 
 }  // namespace platform::bigwig

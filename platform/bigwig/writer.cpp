@@ -1,19 +1,19 @@
 #include "platform/bigwig/writer.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 
-#include <fmt/format.h>
-
-#include "platform/bigwig/bedgraph_line.hpp"
+#include "platform/bigwig/block_maker.hpp"
 #include "platform/bigwig/block_pipeline.hpp"
 #include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/index_write.hpp"
 #include "platform/bigwig/output_stream.hpp"
-#include "platform/bigwig/zoom_builder.hpp"
+#include "platform/pool/ordered_pipeline.hpp"
 
 namespace platform::bigwig {
 
@@ -22,12 +22,15 @@ namespace {
 constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
 constexpr std::size_t kSpillBuffer = std::size_t{1} << 16;
 constexpr std::uint16_t kVersion = 4;
+// Blocks' worth of items and records that make a batch of small blocks: enough to make a
+// hand-over between threads rare next to the work when each block holds a short chromosome.
+constexpr std::size_t kBatchSlots = 4;
 
 // A zoom candidate whose compressed blocks already outweigh all the data before them will not
 // come down to the quarter that keeping it needs: it is abandoned, which saves compressing records
 // that would be thrown away (at 160 bases they can take four times the data's bytes, and over a
 // nearly empty genome thousands of times). Below a floor of zoom bytes the ratio means too little
-// to act on. A zoom block is compared only with the data blocks submitted before it, so the
+// to act on. A zoom block is compared only with the data blocks made before it, so the
 // outcome depends on the input alone.
 constexpr std::uint64_t kAbandonFloorBytes = std::uint64_t{1} << 20;
 
@@ -47,35 +50,14 @@ std::vector<std::uint32_t> zoom_candidates(const WriterSettings& s) {
   return sizes;
 }
 
-// The total summary of all items, accumulated in double precision.
-struct Summary {
-  std::uint64_t bases = 0;
-  double min = std::numeric_limits<double>::infinity();
-  double max = -std::numeric_limits<double>::infinity();
-  double sum = 0.0;
-  double sum_squares = 0.0;
-
-  void add(std::uint32_t length, float value) {
-    const double v = value;
-    const double n = length;
-    bases += length;
-    if (v < min) min = v;
-    if (v > max) max = v;
-    sum += v * n;
-    sum_squares += v * v * n;
-  }
-};
-
+// What the retiring side keeps of a zoom level candidate until the end.
 struct ZoomLevelState {
-  explicit ZoomLevelState(std::uint32_t reduction) : builder(reduction) {}
+  explicit ZoomLevelState(std::uint32_t reduction) : reduction(reduction) {}
 
-  ZoomBuilder builder;
-  bool abandoned = false;
+  std::uint32_t reduction;
   UniqueFd spill_fd;
   std::unique_ptr<OutputStream> spill;  // the level's compressed blocks until it is chosen
-  std::vector<ZoomRecord> pending;      // records of the block being filled
   std::vector<IndexLeaf> leaves;        // offsets relative to the spill file
-  std::uint64_t records = 0;
   std::uint64_t bytes = 0;
   std::size_t max_inflated = 0;
 };
@@ -89,26 +71,30 @@ struct ZoomHeaderEntry {
 
 class FileBuilder {
  public:
-  FileBuilder(int fd, const WriterSettings& settings, TaskRuntime& runtime)
+  FileBuilder(int fd, const WriterSettings& settings, ThreadPool& pool)
       : fd_(fd),
         settings_(settings),
+        pool_(pool),
         items_per_slot_(std::clamp<std::uint32_t>(settings.items_per_slot, 1, 65535)),
-        out_(fd, kOutputBuffer),
-        pipeline_(runtime, settings.queue_bound, settings.compress,
-                  [this](BlockJob& job) { return retire(job); }) {}
+        reductions_(zoom_candidates(settings)),
+        abandoned_(reductions_.size()),
+        out_(fd, kOutputBuffer) {}
 
   WriteResult<> run(const ChromSizes& sizes, LineSource& lines) {
     if (auto r = start(); !r) return r;
-    if (auto r = read_lines(sizes, lines); !r) return r;
-    if (chroms_.empty()) return fail_write(WriteError::invalid_input("Input bedGraph is empty."));
-    return finish();
+    BlockMaker maker(sizes, lines, items_per_slot_, kBatchSlots * items_per_slot_, reductions_,
+                     abandoned_);
+    if (auto r = make_blocks(maker); !r) return r;
+    if (maker.chroms().empty()) {
+      return fail_write(WriteError::invalid_input("Input bedGraph is empty."));
+    }
+    return finish(maker);
   }
 
  private:
   WriteResult<> start() {
-    if (!pipeline_.usable()) return io(fail(Error::os(ENOMEM)));
-    levels_.reserve(zoom_candidates(settings_).size());
-    for (std::uint32_t reduction : zoom_candidates(settings_)) {
+    levels_.reserve(reductions_.size());
+    for (std::uint32_t reduction : reductions_) {
       auto& level = levels_.emplace_back(reduction);
       auto spill = open_spill_file();
       if (!spill) return io(fail(std::move(spill.error())));
@@ -123,187 +109,84 @@ class FileBuilder {
     return io(out_.write(front));
   }
 
-  WriteResult<> read_lines(const ChromSizes& sizes, LineSource& lines) {
-    std::string line;
-    BedGraphLine item;
-    std::uint64_t line_no = 0;
-    while (true) {
-      auto more = lines.next(line);
-      if (!more) return fail_write(WriteError::io(more.error()));
-      if (!*more) return {};
-      ++line_no;
-      const auto kind = parse_bedgraph_line(line, item);
-      if (!kind) {
-        return fail_write(WriteError::invalid_input(
-            fmt::format("Invalid bedGraph line {}: {}.", line_no, kind.error())));
-      }
-      if (*kind == LineKind::skip) continue;
-      if (chroms_.empty() || item.chrom != chroms_.back().name) {
-        if (auto r = begin_chrom(item.chrom, line_no, sizes); !r) return r;
-      }
-      if (auto r = add_item(item, line_no); !r) return r;
-    }
+  // Batches are made from the lines one at a time, encoded on the pool's threads several at a
+  // time and retired here in the order they were made. A batch holds fewer than
+  // kBatchSlots + 1 blocks' worth of entries, so that many times fewer batches than the queue
+  // bound keep no more entries in work than the bound's count of blocks would.
+  WriteResult<> make_blocks(BlockMaker& maker) {
+    BatchEncoder encoder(pool_.threads(), settings_.compress);
+    std::optional<WriteError> input_error;  // the pipeline carries only its own error type
+    const Result<> piped = pool_.execute([&] {
+      return run_ordered_pipeline<BlockBatch>(
+          std::max<std::size_t>(settings_.queue_bound / (kBatchSlots + 1), 1),
+          [&]() -> Result<std::optional<BlockBatch>> {
+            auto batch = maker.next();
+            if (batch) return std::move(*batch);
+            input_error = std::move(batch.error());
+            return fail(input_error->message());
+          },
+          [&](BlockBatch&& batch) -> Result<BlockBatch> {
+            if (auto r = encoder.encode(batch); !r) return fail(std::move(r.error()));
+            return std::move(batch);
+          },
+          [&](BlockBatch&& batch) -> Result<> {
+            for (const Block& block : batch.blocks) {
+              if (auto r = retire(block, batch); !r) return r;
+            }
+            return {};
+          });
+    });
+    if (piped) return {};
+    if (input_error) return fail_write(std::move(*input_error));
+    return io(piped);
   }
 
-  WriteResult<> begin_chrom(std::string_view name, std::uint64_t line_no, const ChromSizes& sizes) {
-    if (!chroms_.empty()) {
-      if (name <= std::string_view(chroms_.back().name)) {
-        return fail_write(WriteError::invalid_input(fmt::format(
-            "Chromosome {} at line {} comes after {}: the lines of each chromosome must come "
-            "together, the chromosomes in increasing byte order of their names.",
-            name, line_no, chroms_.back().name)));
-      }
-      if (auto r = end_chrom(); !r) return r;
+  // Called in the order the blocks were made.
+  Result<> retire(const Block& block, const BlockBatch& batch) {
+    const std::span<const std::uint8_t> packed(batch.packed.data() + block.packed_at,
+                                               block.packed_size);
+    if (block.kind == Block::Kind::data) {
+      data_leaves_.push_back(
+          {block.chrom_id, block.start, block.chrom_id, block.end, out_.position(), packed.size()});
+      data_bytes_ += packed.size();
+      max_inflated_ = std::max(max_inflated_, block.raw_size);
+      return out_.write(packed);
     }
-    if (name.find('\0') != std::string_view::npos) {
-      return fail_write(WriteError::invalid_input(
-          fmt::format("The chromosome name at line {} contains a NUL character.", line_no)));
-    }
-    const auto found = sizes.find(std::string(name));
-    if (found == sizes.end()) {
-      return fail_write(WriteError::invalid_chromosome(
-          fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no)));
-    }
-    chroms_.push_back(
-        {std::string(name), static_cast<std::uint32_t>(chroms_.size()), found->second});
-    prev_end_ = 0;
-    return {};
-  }
-
-  WriteResult<> add_item(const BedGraphLine& item, std::uint64_t line_no) {
-    const ChromTreeEntry& chrom = chroms_.back();
-    if (item.start >= item.end) {
-      return fail_write(WriteError::invalid_input(
-          fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.",
-                      chrom.name, item.start, item.end, line_no)));
-    }
-    if (item.end > chrom.length) {
-      return fail_write(WriteError::invalid_input(
-          fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.",
-                      chrom.name, item.start, item.end, line_no, chrom.length)));
-    }
-    if (item.start < prev_end_) {
-      return fail_write(WriteError::invalid_input(fmt::format(
-          "Interval {}:{}-{} at line {} starts before the end {} of the previous one: the lines "
-          "of a chromosome must be ascending and not overlapping.",
-          chrom.name, item.start, item.end, line_no, prev_end_)));
-    }
-    prev_end_ = item.end;
-    summary_.add(item.end - item.start, item.value);
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      if (levels_[k].abandoned) continue;
-      // Full blocks leave at once, so that a long item cannot pile up records in memory.
-      WriteResult<> flushed;
-      auto emit = [&](const ZoomRecord& r) {
-        ZoomLevelState& level = levels_[k];
-        level.pending.push_back(r);
-        if (level.pending.size() < items_per_slot_) return true;
-        flushed = flush_zoom_block(k);
-        return flushed.has_value() && !level.abandoned;
-      };
-      levels_[k].builder.add(chrom.id, chrom.length, item.start, item.end, item.value, emit);
-      if (!flushed) return flushed;
-    }
-    pending_items_.push_back({item.start, item.end, item.value});
-    if (pending_items_.size() == items_per_slot_) return flush_section();
-    return {};
-  }
-
-  // Zoom blocks never span chromosomes: every level closes its record and block here.
-  WriteResult<> end_chrom() {
-    if (auto r = flush_section(); !r) return r;
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      if (levels_[k].abandoned) continue;
-      levels_[k].builder.finish([&](const ZoomRecord& r) {
-        levels_[k].pending.push_back(r);
-        return true;
-      });
-      while (!levels_[k].abandoned && !levels_[k].pending.empty()) {
-        if (auto r = flush_zoom_block(k); !r) return r;
-      }
-    }
-    return {};
-  }
-
-  WriteResult<> flush_section() {
-    if (pending_items_.empty()) return {};
-    auto job = pipeline_.next_job();
-    if (!job) return io(fail(std::move(job.error())));
-    (*job)->kind = BlockJob::Kind::data;
-    (*job)->chrom_id = chroms_.back().id;
-    (*job)->items.swap(pending_items_);
-    pipeline_.submit(**job);
-    return {};
-  }
-
-  // Sends the first items_per_slot records pending at level k as one block.
-  WriteResult<> flush_zoom_block(std::size_t k) {
-    ZoomLevelState& level = levels_[k];
-    auto job = pipeline_.next_job();
-    if (!job) return io(fail(std::move(job.error())));
-    // Retiring older blocks may just have abandoned this level.
-    if (level.abandoned) return {};
-    (*job)->kind = BlockJob::Kind::zoom;
-    (*job)->level = k;
-    (*job)->chrom_id = chroms_.back().id;
-    if (level.pending.size() <= items_per_slot_) {
-      (*job)->records.swap(level.pending);
-    } else {
-      const auto cut = level.pending.begin() + items_per_slot_;
-      (*job)->records.assign(level.pending.begin(), cut);
-      level.pending.erase(level.pending.begin(), cut);
-    }
-    level.records += (*job)->records.size();
-    pipeline_.submit(**job);
-    return {};
-  }
-
-  // Called in submission order with a finished block.
-  Result<> retire(BlockJob& job) {
-    if (job.kind == BlockJob::Kind::data) {
-      data_leaves_.push_back({job.chrom_id, job.items.front().start, job.chrom_id,
-                              job.items.back().end, out_.position(), job.packed.size()});
-      data_bytes_ += job.packed.size();
-      max_inflated_ = std::max(max_inflated_, job.raw.size());
-      return out_.write(job.packed);
-    }
-    ZoomLevelState& level = levels_[job.level];
-    if (level.abandoned) return {};
-    level.leaves.push_back({job.chrom_id, job.records.front().start, job.chrom_id,
-                            job.records.back().end, level.spill->position(), job.packed.size()});
-    level.bytes += job.packed.size();
-    level.max_inflated = std::max(level.max_inflated, job.raw.size());
+    if (abandoned_[block.level].load(std::memory_order_relaxed)) return {};
+    ZoomLevelState& level = levels_[block.level];
+    level.leaves.push_back({block.chrom_id, block.start, block.chrom_id, block.end,
+                            level.spill->position(), packed.size()});
+    level.bytes += packed.size();
+    level.max_inflated = std::max(level.max_inflated, block.raw_size);
     if (level.bytes > std::max(data_bytes_, kAbandonFloorBytes)) {
-      abandon(level);
+      abandon(block.level);
       return {};
     }
-    return level.spill->write(job.packed);
+    return level.spill->write(packed);
   }
 
-  void abandon(ZoomLevelState& level) {
-    level.abandoned = true;
-    level.pending = {};
+  void abandon(std::size_t k) {
+    abandoned_[k].store(true, std::memory_order_release);
+    ZoomLevelState& level = levels_[k];
     level.leaves = {};
     level.spill.reset();
     level.spill_fd = UniqueFd();
   }
 
-  WriteResult<> finish() {
-    if (auto r = end_chrom(); !r) return r;
-    if (auto r = io(pipeline_.drain()); !r) return r;
-    for (ZoomLevelState& level : levels_) {
-      if (level.abandoned) continue;
-      if (auto r = io(level.spill->flush()); !r) return r;
+  WriteResult<> finish(const BlockMaker& maker) {
+    for (std::size_t k = 0; k < levels_.size(); ++k) {
+      if (abandoned_[k].load(std::memory_order_relaxed)) continue;
+      if (auto r = io(levels_[k].spill->flush()); !r) return r;
     }
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();
-    append_chrom_tree(bytes, chrom_tree_offset, chroms_);
+    append_chrom_tree(bytes, chrom_tree_offset, maker.chroms());
     const std::uint64_t index_offset = chrom_tree_offset + bytes.size();
     append_rtree(bytes, index_offset, data_leaves_, settings_.block_size, items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return r;
     std::vector<ZoomHeaderEntry> zooms;
     for (std::size_t k : chosen_levels()) {
-      auto entry = write_zoom_level(levels_[k]);
+      auto entry = write_zoom_level(levels_[k], maker.records(k));
       if (!entry) return fail_write(std::move(entry.error()));
       zooms.push_back(*entry);
       max_inflated_ = std::max(max_inflated_, levels_[k].max_inflated);
@@ -312,7 +195,7 @@ class FileBuilder {
     store_u32(magic, kBigWigMagic);
     if (auto r = io(out_.write(magic)); !r) return r;
     if (auto r = io(out_.flush()); !r) return r;
-    return io(write_all_at(fd_, front(chrom_tree_offset, index_offset, zooms), 0));
+    return io(write_all_at(fd_, front(chrom_tree_offset, index_offset, zooms, maker.summary()), 0));
   }
 
   // A level is kept when its blocks take at most a quarter of the data's bytes (small reductions
@@ -323,7 +206,10 @@ class FileBuilder {
     std::size_t last_blocks = std::numeric_limits<std::size_t>::max();
     for (std::size_t k = 0; k < levels_.size() && kept.size() < settings_.max_zooms; ++k) {
       const ZoomLevelState& level = levels_[k];
-      if (level.abandoned || level.leaves.empty() || level.bytes > data_bytes_ / 4) continue;
+      if (abandoned_[k].load(std::memory_order_relaxed) || level.leaves.empty() ||
+          level.bytes > data_bytes_ / 4) {
+        continue;
+      }
       if (level.leaves.size() >= last_blocks) continue;
       kept.push_back(k);
       last_blocks = level.leaves.size();
@@ -331,11 +217,10 @@ class FileBuilder {
     return kept;
   }
 
-  WriteResult<ZoomHeaderEntry> write_zoom_level(ZoomLevelState& level) {
+  WriteResult<ZoomHeaderEntry> write_zoom_level(ZoomLevelState& level, std::uint64_t records) {
     const std::uint64_t data_offset = out_.position();
     std::uint8_t count[4];
-    store_u32(count,
-              static_cast<std::uint32_t>(std::min<std::uint64_t>(level.records, UINT32_MAX)));
+    store_u32(count, static_cast<std::uint32_t>(std::min<std::uint64_t>(records, UINT32_MAX)));
     if (auto r = io(out_.write(count)); !r) return fail_write(std::move(r.error()));
     if (auto r = io(out_.copy_from(level.spill_fd.get(), 0, level.bytes)); !r) {
       return fail_write(std::move(r.error()));
@@ -345,12 +230,13 @@ class FileBuilder {
     std::vector<std::uint8_t> bytes;
     append_rtree(bytes, index_offset, level.leaves, settings_.block_size, items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return fail_write(std::move(r.error()));
-    return ZoomHeaderEntry{level.builder.reduction(), data_offset, index_offset};
+    return ZoomHeaderEntry{level.reduction, data_offset, index_offset};
   }
 
   // Header, zoom headers, total summary and section count.
   std::vector<std::uint8_t> front(std::uint64_t chrom_tree_offset, std::uint64_t index_offset,
-                                  const std::vector<ZoomHeaderEntry>& zooms) const {
+                                  const std::vector<ZoomHeaderEntry>& zooms,
+                                  const Summary& summary) const {
     std::vector<std::uint8_t> bytes;
     ByteSink sink(bytes);
     sink.u32(kBigWigMagic);
@@ -372,46 +258,38 @@ class FileBuilder {
       sink.u64(z.index_offset);
     }
     sink.zeros((zoom_slots_ - zooms.size()) * kZoomHeaderSize);
-    sink.u64(summary_.bases);
-    sink.f64(summary_.min);
-    sink.f64(summary_.max);
-    sink.f64(summary_.sum);
-    sink.f64(summary_.sum_squares);
+    sink.u64(summary.bases);
+    sink.f64(summary.min);
+    sink.f64(summary.max);
+    sink.f64(summary.sum);
+    sink.f64(summary.sum_squares);
     sink.u64(data_leaves_.size());
     return bytes;
   }
 
   int fd_;
   const WriterSettings& settings_;
+  ThreadPool& pool_;
   std::uint32_t items_per_slot_;
+  std::vector<std::uint32_t> reductions_;
+  // Set by the retiring side once a level is given up; the making side then stops making it.
+  std::vector<std::atomic<bool>> abandoned_;
   std::size_t zoom_slots_ = 0;
   std::uint64_t summary_offset_ = 0;
   std::uint64_t data_offset_ = 0;
   OutputStream out_;
-  std::vector<ChromTreeEntry> chroms_;  // chromosomes with data, in input (= name) order
-  std::uint32_t prev_end_ = 0;
-  std::vector<SectionItem> pending_items_;
   std::vector<ZoomLevelState> levels_;
   std::vector<IndexLeaf> data_leaves_;
   std::uint64_t data_bytes_ = 0;
   std::size_t max_inflated_ = 0;
-  Summary summary_;
-  // Last member: destroyed first, it waits for blocks still in work on the buffers above.
-  BlockPipeline pipeline_;
 };
 
 }  // namespace
 
 Writer::Writer(int fd, WriterSettings settings) : fd_(fd), settings_(std::move(settings)) {}
 
-WriteResult<> Writer::write(const ChromSizes& sizes, LineSource& lines, TaskRuntime runtime) && {
-  WriteResult<> result;
-  {
-    FileBuilder builder(fd_, settings_, runtime);
-    result = builder.run(sizes, lines);
-  }
-  runtime.shutdown();
-  return result;
+WriteResult<> Writer::write(const ChromSizes& sizes, LineSource& lines, ThreadPool& pool) && {
+  return FileBuilder(fd_, settings_, pool).run(sizes, lines);
 }
 
 }  // namespace platform::bigwig

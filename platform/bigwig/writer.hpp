@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/bigwig/write_error.hpp"
-#include "platform/runtime/task_runtime.hpp"
+#include "platform/pool/thread_pool.hpp"
 #include "platform/text/line_reader.hpp"
 
 namespace platform::bigwig {
@@ -22,10 +22,11 @@ struct WriterSettings {
   std::uint32_t initial_zoom_size = 160;  // bases of the first zoom candidate; later ones x4
   std::uint32_t max_zooms = 10;
   std::vector<std::uint32_t> zoom_sizes;  // explicit zoom candidates; empty: derived as above
-  std::size_t queue_bound = 100;          // blocks queued or in work at a time
+  std::size_t queue_bound = 100;          // blocks' worth of items and records in work at a time
 };
 
-// Where the writer takes its lines from.
+// Where the writer takes its lines from. It is called on whichever thread of the writer's pool
+// makes the next batch, one call at a time.
 class LineSource {
  public:
   virtual ~LineSource() = default;
@@ -52,15 +53,16 @@ class LineReaderSource final : public LineSource {
 // skipped. A source without any item fails with "Input bedGraph is empty.".
 //
 // The file lists only the chromosomes that have data, numbered in name order. Blocks are encoded
-// and compressed on the runtime's workers while this thread reads; they are written in input
-// order, so the bytes do not depend on scheduling.
+// and compressed on the pool's threads while the lines are read; they are written in input
+// order, so the bytes do not depend on scheduling or on the pool's size.
 class Writer {
  public:
   // Writes to `fd` from its current position; the descriptor stays the caller's, who closes it.
   Writer(int fd, WriterSettings settings);
 
-  // Writes the file, then shuts the runtime down. On failure the file keeps what was written.
-  WriteResult<> write(const ChromSizes& sizes, LineSource& lines, TaskRuntime runtime) &&;
+  // Writes the file with the pool's threads and closes it. On failure the file keeps what was
+  // written.
+  WriteResult<> write(const ChromSizes& sizes, LineSource& lines, ThreadPool& pool) &&;
 
  private:
   int fd_;

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+
+#include "platform/bigwig/summary.hpp"
 
 namespace platform::bigwig {
 
@@ -30,15 +31,16 @@ class ZoomBuilder {
 
   std::uint32_t reduction() const { return reduction_; }
 
-  // Adds an item of chromosome `chrom_id` (items in order, not overlapping). Calls
-  // emit(const ZoomRecord&) for every record it closes; when emit returns false the rest of the
-  // item is dropped and the builder must not be used again.
+  // Adds an item of chromosome `chrom_id` (items in order, not overlapping) and returns `end`.
+  // Calls emit(const ZoomRecord&) for every record it closes; when emit returns false, adding
+  // stops right after that record and the position reached is returned: adding the item again
+  // from there gives the same records as going on would have.
   template <class Emit>
-  void add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
-           std::uint32_t end, float value, Emit&& emit) {
+  std::uint32_t add(std::uint32_t chrom_id, std::uint32_t chrom_length, std::uint32_t start,
+                    std::uint32_t end, float value, Emit&& emit) {
     std::uint32_t pos = start;
     while (pos < end) {
-      if (open_ && (chrom_id != open_chrom_ || pos >= limit_) && !close(emit)) return;
+      if (open_ && (chrom_id != open_chrom_ || pos >= limit_) && !close(emit)) return pos;
       if (!open_) {
         open_ = true;
         open_chrom_ = chrom_id;
@@ -46,24 +48,15 @@ class ZoomBuilder {
         limit_ = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(std::uint64_t{pos} + reduction_, chrom_length));
         if (limit_ <= pos) limit_ = end;  // items past the stated length still get a record
-        valid_ = 0;
-        min_ = std::numeric_limits<double>::infinity();
-        max_ = -std::numeric_limits<double>::infinity();
-        sum_ = 0.0;
-        sum_squares_ = 0.0;
+        summary_ = {};
       }
       const std::uint32_t piece_end = std::min(end, limit_);
-      const std::uint32_t bases = piece_end - pos;
-      const double v = value;
-      valid_ += bases;
-      if (v < min_) min_ = v;
-      if (v > max_) max_ = v;
-      sum_ += v * bases;
-      sum_squares_ += v * v * bases;
+      summary_.add(piece_end - pos, value);
       open_end_ = piece_end;
       pos = piece_end;
-      if (pos == limit_ && !close(emit)) return;
+      if (pos == limit_ && !close(emit)) return pos;
     }
+    return end;
   }
 
   // Closes the open record, if any.
@@ -76,9 +69,10 @@ class ZoomBuilder {
   template <class Emit>
   bool close(Emit& emit) {
     open_ = false;
-    return emit(ZoomRecord{open_chrom_, open_start_, open_end_, valid_, static_cast<float>(min_),
-                           static_cast<float>(max_), static_cast<float>(sum_),
-                           static_cast<float>(sum_squares_)});
+    return emit(
+        ZoomRecord{open_chrom_, open_start_, open_end_, static_cast<std::uint32_t>(summary_.bases),
+                   static_cast<float>(summary_.min), static_cast<float>(summary_.max),
+                   static_cast<float>(summary_.sum), static_cast<float>(summary_.sum_squares)});
   }
 
   std::uint32_t reduction_;
@@ -87,11 +81,7 @@ class ZoomBuilder {
   std::uint32_t open_start_ = 0;
   std::uint32_t open_end_ = 0;
   std::uint32_t limit_ = 0;
-  std::uint32_t valid_ = 0;
-  double min_ = 0.0;
-  double max_ = 0.0;
-  double sum_ = 0.0;
-  double sum_squares_ = 0.0;
+  Summary summary_;  // of the open record
 };
 
 }  // namespace platform::bigwig

@@ -37,11 +37,10 @@ std::size_t usable_processors() {
 }
 
 ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
-  // Without this limit the pool could not grow past the number of usable processors, and oneTBB
+  // Without this claim the pool could not grow past the number of usable processors, and oneTBB
   // would print a warning on standard error for an arena wider than that. Parallel work therefore
   // runs on a ThreadPool, never on a bare tbb::task_arena.
-  control_ =
-      std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+  limit_ = std::make_unique<ThreadLimitClaim>(threads);
   arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
   arena_->initialize();
 }

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "platform/error/error.hpp"
+#include "platform/pool/thread_limit.hpp"
 
 namespace platform {
 
@@ -68,7 +68,7 @@ class ThreadPool {
   ThreadPool(std::size_t threads);
 
   std::size_t threads_;
-  std::unique_ptr<tbb::global_control> control_;
+  std::unique_ptr<ThreadLimitClaim> limit_;
   std::unique_ptr<tbb::task_arena> arena_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/unique_fd.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace {
 
@@ -41,14 +42,15 @@ class TextSource final : public LineSource {
 };
 
 WriteResult<> write_bigwig(const std::string& path, const ChromSizes& sizes,
-                           const std::string& text, WriterSettings settings = {}) {
+                           const std::string& text, WriterSettings settings = {},
+                           std::size_t threads = 3) {
   const platform::UniqueFd file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   EXPECT_TRUE(file);
-  auto runtime = platform::TaskRuntime::create(2);
-  EXPECT_TRUE(runtime);
+  auto pool = platform::ThreadPool::create(threads);
+  EXPECT_TRUE(pool);
   TextSource source(text);
-  return Writer(file.get(), std::move(settings)).write(sizes, source, std::move(*runtime));
+  return Writer(file.get(), std::move(settings)).write(sizes, source, *pool);
 }
 
 std::string read_all(const std::string& path) {
@@ -216,6 +218,50 @@ TEST(BigWigWriter, BytesDoNotDependOnScheduling) {
   EXPECT_GT(reader->zoom_levels()[0].reduction, 640u);
 }
 
+TEST(BigWigWriter, ManyChromosomesGiveTheSameBytesAtEveryThreadCount) {
+  // Thousands of short chromosomes put the blocks of many chromosomes into one batch and give
+  // coarse zoom levels one and the same record; a few long items and long chromosomes make full
+  // blocks and items that span many zoom blocks; some chromosomes in the sizes have no data.
+  std::mt19937 rng(9);
+  std::vector<std::pair<std::string, std::uint32_t>> chroms;
+  ChromSizes sizes;
+  for (std::uint32_t c = 0; c < 3000; ++c) {
+    const std::uint32_t length = c % 500 == 7 ? 3'000'000 : 200 + rng() % 30'000;
+    const std::string name = fmt::format("s{:05}", c);
+    sizes[name] = length;
+    if (c % 11 != 3) chroms.emplace_back(name, length);
+  }
+  std::vector<Item> items = random_items(rng, chroms, 40);
+  for (std::size_t i = 0; i < items.size(); i += 997) {
+    Item& item = items[i];
+    const bool last_of_chrom = i + 1 == items.size() || items[i + 1].chrom != item.chrom;
+    if (last_of_chrom) item.end = sizes.at(item.chrom);  // a long item up to the chromosome's end
+  }
+  std::vector<Item> long_chrom;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    long_chrom.push_back({"z", i * 600, i * 600 + 500, static_cast<float>(i % 13)});
+  }
+  long_chrom.push_back({"z", 3'000'000, 9'000'000, 0.5f});
+  sizes["z"] = 9'000'000;
+  items.insert(items.end(), long_chrom.begin(), long_chrom.end());
+  const std::string text = bedgraph_text(items);
+  TempDir dir;
+  std::string first;
+  for (const auto& [threads, bound] : std::vector<std::pair<std::size_t, std::size_t>>{
+           {3, 100}, {1, 100}, {2, 1}, {8, 100}, {8, 13}}) {
+    WriterSettings settings;
+    settings.queue_bound = bound;
+    const std::string path = dir.file(fmt::format("out{}-{}.bw", threads, bound));
+    auto result = write_bigwig(path, sizes, text, settings, threads);
+    ASSERT_TRUE(result) << result.error().debug();
+    const std::string bytes = read_all(path);
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first) << threads << " threads, queue bound " << bound;
+  }
+  expect_reader_values(dir.file("out3-100.bw"), items, sizes);
+  EXPECT_EQ(pycheck(dir, text, sizes, dir.file("out3-100.bw")), "");
+}
+
 TEST(BigWigWriter, SmallFileLayout) {
   TempDir dir;
   const std::string path = dir.file("out.bw");
@@ -343,10 +389,10 @@ TEST(BigWigWriter, WriteFailureIsAnIoError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   const platform::UniqueFd file(::open("/dev/full", O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(file);
-  auto runtime = platform::TaskRuntime::create(2);
-  ASSERT_TRUE(runtime);
+  auto pool = platform::ThreadPool::create(3);
+  ASSERT_TRUE(pool);
   TextSource source("c\t0\t10\t1\n");
-  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, std::move(*runtime));
+  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, *pool);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().debug(),
             "IoError(Os { code: 28, kind: StorageFull, message: \"No space left on device\" })");
@@ -361,8 +407,8 @@ TEST(BigWigWriter, SourceErrorsAreIoErrors) {
   LineReaderSource source(*lines);
   const platform::UniqueFd file(
       ::open(dir.file("out.bw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  auto runtime = platform::TaskRuntime::create(2);
-  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, std::move(*runtime));
+  auto pool = platform::ThreadPool::create(3);
+  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, *pool);
   ASSERT_FALSE(result);
   EXPECT_EQ(
       result.error().debug(),

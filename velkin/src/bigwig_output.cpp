@@ -9,7 +9,7 @@
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
 #include "platform/fs/unique_fd.hpp"
-#include "platform/runtime/task_runtime.hpp"
+#include "platform/pool/thread_pool.hpp"
 #include "platform/text/line_reader.hpp"
 #include "track_output.hpp"
 
@@ -19,7 +19,8 @@ namespace bw = platform::bigwig;
 
 namespace {
 
-constexpr std::size_t kWriterThreads = 2;
+// The reading thread and two encoding threads, whatever the counting used.
+constexpr std::size_t kWriterThreads = 3;
 
 bw::WriterSettings writer_settings() {
   bw::WriterSettings settings;
@@ -73,8 +74,8 @@ platform::Error wrap_write_error(const bw::WriteError& error) {
 
 platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
                                 std::span<const ChunkResult> results) {
-  auto runtime = platform::TaskRuntime::create(kWriterThreads);
-  if (!runtime) return platform::fail(std::move(runtime.error()));
+  auto pool = platform::ThreadPool::create(kWriterThreads);
+  if (!pool) return platform::fail(std::move(pool.error()));
   const bw::ChromSizes sizes = chrom_sizes(chroms);
   const platform::UniqueFd file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -88,7 +89,7 @@ platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms
   if (!lines) return platform::fail(std::move(lines.error()));
   bw::LineReaderSource source(*lines);
 
-  auto result = std::move(writer).write(sizes, source, std::move(*runtime));
+  auto result = std::move(writer).write(sizes, source, *pool);
   if (!result) return platform::fail(wrap_write_error(result.error()));
   return {};
 }

@@ -1,0 +1,22 @@
+// The process-wide bound on oneTBB's threads, shared by every pool alive. oneTBB obeys the
+// smallest bound that any caller sets, so a pool that set its own would shrink every larger pool
+// alive beside it; here the bound follows the largest pool alive instead.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Keeps the bound at `threads` or more while it lives.
+class ThreadLimitClaim {
+ public:
+  explicit ThreadLimitClaim(std::size_t threads);
+  ~ThreadLimitClaim();
+  ThreadLimitClaim(const ThreadLimitClaim&) = delete;
+  ThreadLimitClaim& operator=(const ThreadLimitClaim&) = delete;
+
+ private:
+  std::size_t threads_;
+};
+
+}  // namespace platform
