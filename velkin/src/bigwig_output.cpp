@@ -1,8 +1,8 @@
-// Writing the chunk results as a bigWig file: the texts go through a temporary bedGraph file that
-// the bigWig writer reads back as a stream of lines.
+// The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on; once
+// the last one is in, the bigWig writer reads that file back as a stream of lines.
 #include <fcntl.h>
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 #include "bigwig_errors.hpp"
 #include "platform/bigwig/writer.hpp"
@@ -39,26 +39,36 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   return sizes;
 }
 
-// The writer needs each chromosome's lines together and the chromosomes in increasing byte
-// order, whatever the order of the BAM header; a stable sort keeps each chromosome's chunks in
-// the order received (ascending start).
-std::vector<const ChunkResult*> in_name_order(std::span<const ChunkResult> results) {
-  std::vector<const ChunkResult*> order;
-  order.reserve(results.size());
-  for (const ChunkResult& r : results) order.push_back(&r);
-  std::stable_sort(order.begin(), order.end(), [](const ChunkResult* a, const ChunkResult* b) {
-    return std::string_view(a->chrom) < std::string_view(b->chrom);
-  });
-  return order;
-}
+class BigWigOutput final : public TrackOutput {
+ public:
+  BigWigOutput(platform::TaskRuntime runtime, bw::ChromSizes sizes, bw::UniqueFd file,
+               platform::TempFile lines)
+      : runtime_(std::move(runtime)),
+        sizes_(std::move(sizes)),
+        file_(std::move(file)),
+        lines_(std::move(lines)),
+        lines_writer_(lines_.fd()) {}
 
-platform::Result<> write_texts(int fd, std::span<const ChunkResult> results) {
-  platform::BufferedWriter writer(fd);
-  for (const ChunkResult* r : in_name_order(results)) {
-    if (auto written = writer.write(r->text); !written) return written;
+  platform::Result<> add(std::string_view text) override { return lines_writer_.write(text); }
+
+  platform::Result<> finish() override {
+    if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
+    auto lines = platform::LineReader::open(lines_.path());
+    if (!lines) return platform::fail(std::move(lines.error()));
+    bw::LineReaderSource source(*lines);
+    auto result =
+        bw::Writer(std::move(file_), writer_settings()).write(sizes_, source, std::move(runtime_));
+    if (!result) return platform::fail(wrap_write_error(result.error()));
+    return {};
   }
-  return writer.flush();
-}
+
+ private:
+  platform::TaskRuntime runtime_;
+  bw::ChromSizes sizes_;
+  bw::UniqueFd file_;
+  platform::TempFile lines_;
+  platform::BufferedWriter lines_writer_;
+};
 
 }  // namespace
 
@@ -70,25 +80,23 @@ platform::Error wrap_write_error(const bw::WriteError& error) {
   return platform::Error("Failed to write the bigWig file: " + error.debug());
 }
 
-platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
-                                std::span<const ChunkResult> results) {
+std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
+  std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) {
+    return std::string_view(a.chrom) < std::string_view(b.chrom);
+  });
+  return chunks;
+}
+
+platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
+                                                           const ChromList& chroms) {
   auto runtime = platform::TaskRuntime::create(kWriterThreads);
   if (!runtime) return platform::fail(std::move(runtime.error()));
-  const bw::ChromSizes sizes = chrom_sizes(chroms);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return platform::fail(wrap_create_file_error(errno));
-  bw::Writer writer(bw::UniqueFd(fd), writer_settings());
-
-  auto temp = platform::TempFile::create();
-  if (!temp) return platform::fail(std::move(temp.error()));
-  if (auto written = write_texts(temp->fd(), results); !written) return written;
-  auto lines = platform::LineReader::open(temp->path());
+  bw::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) return platform::fail(wrap_create_file_error(errno));
+  auto lines = platform::TempFile::create();
   if (!lines) return platform::fail(std::move(lines.error()));
-  bw::LineReaderSource source(*lines);
-
-  auto result = std::move(writer).write(sizes, source, std::move(*runtime));
-  if (!result) return platform::fail(wrap_write_error(result.error()));
-  return {};
+  return std::make_unique<BigWigOutput>(std::move(*runtime), chrom_sizes(chroms), std::move(file),
+                                        std::move(*lines));
 }
 
 }  // namespace velkin
