@@ -14,6 +14,7 @@
 
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/unique_fd.hpp"
 #include "platform/runtime/task_runtime.hpp"
 #include "platform/text/line_reader.hpp"
 
@@ -34,12 +35,12 @@ int write_mode(const char* sizes_path, const char* bedgraph, const char* out) {
   while (in >> name >> length) sizes[name] = length;
   auto lines = platform::LineReader::open(bedgraph);
   if (!lines) return std::fprintf(stderr, "%s\n", lines.error().message().c_str()), 1;
-  const int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::perror(out), 1;
+  const platform::UniqueFd file(::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) return std::perror(out), 1;
   auto runtime = platform::TaskRuntime::create(2);
   if (!runtime) return 1;
   bw::LineReaderSource source(*lines);
-  auto result = bw::Writer(bw::UniqueFd(fd), {}).write(sizes, source, std::move(*runtime));
+  auto result = bw::Writer(file.get(), {}).write(sizes, source, std::move(*runtime));
   if (!result) return std::fprintf(stderr, "%s\n", result.error().debug().c_str()), 1;
   std::printf("%.3f\n", seconds_since(start));
   return 0;

@@ -15,6 +15,7 @@
 #include "platform/bigwig/bedgraph_line.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/unique_fd.hpp"
 
 namespace {
 
@@ -133,13 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::as_text(data + 1, size - 1);
   const bw::WriterSettings settings = settings_for(data[0]);
   if (!within_budget(text, settings)) return 0;
-  const int fd = ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fuzz::violated("cannot create the output file");
+  const platform::UniqueFd file(
+      ::open(output.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) fuzz::violated("cannot create the output file");
   auto runtime = platform::TaskRuntime::create(2);
   if (!runtime) fuzz::violated("cannot start the runtime");
   TextLines lines(text);
-  auto written =
-      bw::Writer(bw::UniqueFd(fd), settings).write(chrom_sizes(), lines, std::move(*runtime));
+  auto written = bw::Writer(file.get(), settings).write(chrom_sizes(), lines, std::move(*runtime));
   if (!written) {
     if (written.error().message().empty()) fuzz::violated("a write error without a message");
     return 0;

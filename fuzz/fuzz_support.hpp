@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/unique_fd.hpp"
+
 namespace fuzz {
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
@@ -66,23 +68,15 @@ class TempInput {
 // An anonymous in-memory file holding `bytes`, positioned at its start; closed on scope exit.
 class MemoryFile {
  public:
-  explicit MemoryFile(std::string_view bytes) : fd_(::memfd_create("fuzz-input", 0)) {
-    if (fd_ < 0) violated("memfd_create failed");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) violated("cannot fill the memory file");
-      done += static_cast<std::size_t>(n);
-    }
-    if (::lseek(fd_, 0, SEEK_SET) != 0) violated("cannot rewind the memory file");
+  explicit MemoryFile(std::string_view bytes) : file_(::memfd_create("fuzz-input", 0)) {
+    if (!file_) violated("memfd_create failed");
+    if (!platform::write_all(file_.get(), bytes)) violated("cannot fill the memory file");
+    if (::lseek(file_.get(), 0, SEEK_SET) != 0) violated("cannot rewind the memory file");
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  ~MemoryFile() { ::close(fd_); }
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
 
  private:
-  int fd_;
+  platform::UniqueFd file_;
 };
 
 // The program's path followed by the input's pieces between NUL bytes: each NUL ends one

@@ -7,16 +7,6 @@
 
 namespace platform::bigwig {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) reset(other.release());
-  return *this;
-}
-
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 Result<> read_exact_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
   // Offsets from a damaged file can lie beyond what off_t holds: nothing can be read there.
   constexpr std::uint64_t kMaxOffset = std::numeric_limits<off_t>::max();
@@ -32,19 +22,6 @@ Result<> read_exact_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset
       return fail(Error::last_os());
     }
     if (n == 0) return fail(std::string(kUnexpectedEof));
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-Result<> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::last_os());
-    }
     done += static_cast<std::size_t>(n);
   }
   return {};

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/bigwig/file_io.hpp"
+#include "platform/fs/temp_file.hpp"
 
 namespace platform::bigwig {
 
@@ -17,7 +20,7 @@ Result<> OutputStream::write(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > buffer_.size() - used_) {
     if (auto r = flush(); !r) return r;
     if (bytes.size() >= buffer_.size()) {
-      if (auto r = write_all(fd_, bytes); !r) return r;
+      if (auto r = write_all(fd_, as_chars(bytes)); !r) return r;
       position_ += bytes.size();
       return {};
     }
@@ -32,7 +35,7 @@ Result<> OutputStream::flush() {
   if (used_ == 0) return {};
   const std::size_t n = used_;
   used_ = 0;
-  return write_all(fd_, std::span(buffer_.data(), n));
+  return write_all(fd_, as_chars(std::span(buffer_.data(), n)));
 }
 
 Result<> OutputStream::copy_from(int from, std::uint64_t offset, std::uint64_t length) {
@@ -58,7 +61,7 @@ Result<> OutputStream::copy_from(int from, std::uint64_t offset, std::uint64_t l
               read_exact_at(from, std::span(buffer_.data(), chunk), static_cast<std::uint64_t>(in));
           !r)
         return r;
-      if (auto r = write_all(fd_, std::span(buffer_.data(), chunk)); !r) return r;
+      if (auto r = write_all(fd_, as_chars(std::span(buffer_.data(), chunk))); !r) return r;
       in += static_cast<off_t>(chunk);
       left -= chunk;
     }
@@ -68,17 +71,17 @@ Result<> OutputStream::copy_from(int from, std::uint64_t offset, std::uint64_t l
 }
 
 Result<UniqueFd> open_spill_file() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
-  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return UniqueFd(fd);
+  const std::string dir = temp_dir();
+  UniqueFd file(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file) return file;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(Error::last_os());
-  // File systems without unnamed files: make a named one and remove its name at once.
-  std::string pattern = dir + "/.bigwig-spill-XXXXXX";
-  const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (named < 0) return fail(Error::last_os());
-  ::unlink(pattern.c_str());
-  return UniqueFd(named);
+  // File systems without unnamed files: make a named one and keep only a descriptor of it, its
+  // name going with `named`.
+  auto named = TempFile::create();
+  if (!named) return fail(std::move(named.error()));
+  UniqueFd kept(::fcntl(named->fd(), F_DUPFD_CLOEXEC, 0));
+  if (!kept) return fail(Error::last_os());
+  return kept;
 }
 
 }  // namespace platform::bigwig

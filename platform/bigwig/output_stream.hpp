@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/bigwig/file_io.hpp"
 #include "platform/error/error.hpp"
+#include "platform/fs/unique_fd.hpp"
 
 namespace platform::bigwig {
 

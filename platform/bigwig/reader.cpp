@@ -15,6 +15,7 @@
 #include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/section.hpp"
+#include "platform/fs/unique_fd.hpp"
 #include "platform/text/debug_quote.hpp"
 
 namespace platform::bigwig {

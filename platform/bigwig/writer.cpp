@@ -9,6 +9,7 @@
 
 #include "platform/bigwig/bedgraph_line.hpp"
 #include "platform/bigwig/block_pipeline.hpp"
+#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/index_write.hpp"
 #include "platform/bigwig/output_stream.hpp"
@@ -284,7 +285,7 @@ class FileBuilder {
     level.pending = {};
     level.leaves = {};
     level.spill.reset();
-    level.spill_fd.reset();
+    level.spill_fd = UniqueFd();
   }
 
   WriteResult<> finish() {
@@ -401,17 +402,15 @@ class FileBuilder {
 
 }  // namespace
 
-Writer::Writer(UniqueFd file, WriterSettings settings)
-    : file_(std::move(file)), settings_(std::move(settings)) {}
+Writer::Writer(int fd, WriterSettings settings) : fd_(fd), settings_(std::move(settings)) {}
 
 WriteResult<> Writer::write(const ChromSizes& sizes, LineSource& lines, TaskRuntime runtime) && {
   WriteResult<> result;
   {
-    FileBuilder builder(file_.get(), settings_, runtime);
+    FileBuilder builder(fd_, settings_, runtime);
     result = builder.run(sizes, lines);
   }
   runtime.shutdown();
-  file_.reset();
   return result;
 }
 

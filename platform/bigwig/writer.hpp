@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/write_error.hpp"
 #include "platform/runtime/task_runtime.hpp"
 #include "platform/text/line_reader.hpp"
@@ -57,13 +56,14 @@ class LineReaderSource final : public LineSource {
 // order, so the bytes do not depend on scheduling.
 class Writer {
  public:
-  Writer(UniqueFd file, WriterSettings settings);
+  // Writes to `fd` from its current position; the descriptor stays the caller's, who closes it.
+  Writer(int fd, WriterSettings settings);
 
   // Writes the file, then shuts the runtime down. On failure the file keeps what was written.
   WriteResult<> write(const ChromSizes& sizes, LineSource& lines, TaskRuntime runtime) &&;
 
  private:
-  UniqueFd file_;
+  int fd_;
   WriterSettings settings_;
 };
 

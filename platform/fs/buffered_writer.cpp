@@ -1,6 +1,6 @@
 #include "platform/fs/buffered_writer.hpp"
 
-#include "platform/fs/output_file.hpp"
+#include "platform/fs/unique_fd.hpp"
 
 #include <cstring>
 

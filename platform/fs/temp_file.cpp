@@ -1,10 +1,13 @@
 #include "platform/fs/temp_file.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace platform {
 
@@ -28,43 +31,64 @@ std::string temp_dir() {
 }
 
 Result<TempFile> TempFile::create() {
-  const std::string dir = temp_dir();
+  return create_in(temp_dir(), 0600);
+}
+
+Result<TempFile> TempFile::create_in(const std::string& folder, mode_t mode) {
   std::random_device seed;
   std::mt19937_64 rng((std::uint64_t{seed()} << 32) ^ seed());
   // Another process may hold the name drawn: draw again.
   for (int attempt = 0;; ++attempt) {
-    std::string path = dir + "/" + random_name(rng);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return TempFile(std::move(path), fd);
-    if (errno != EEXIST || attempt + 1 == kAttempts) return fail(Error::last_os());
+    std::string path = folder + "/" + random_name(rng);
+    const CleanupSection section;
+    UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!file) {
+      if (errno != EEXIST || attempt + 1 == kAttempts) return fail(Error::last_os());
+      continue;
+    }
+    auto cleanup = CleanupEntry::add(path);
+    if (!cleanup) {
+      ::unlink(path.c_str());
+      return fail(std::move(cleanup.error()));
+    }
+    return TempFile(std::move(path), std::move(file), std::move(*cleanup));
   }
 }
 
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
-  other.fd_ = -1;
-  other.path_.clear();
-}
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::exchange(other.path_, {})),
+      file_(std::move(other.file_)),
+      cleanup_(std::move(other.cleanup_)) {}
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
   if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-    other.path_.clear();
+    remove();
+    path_ = std::exchange(other.path_, {});
+    file_ = std::move(other.file_);
+    cleanup_ = std::move(other.cleanup_);
   }
   return *this;
 }
 
 TempFile::~TempFile() {
-  release();
+  remove();
 }
 
-void TempFile::release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!path_.empty()) ::unlink(path_.c_str());
+void TempFile::remove() {
+  file_ = UniqueFd();
+  if (path_.empty()) return;
+  const CleanupSection section;
+  ::unlink(path_.c_str());
+  cleanup_.reset();
   path_.clear();
+}
+
+Result<> TempFile::rename_to(const std::string& target) {
+  const CleanupSection section;
+  if (::rename(path_.c_str(), target.c_str()) != 0) return fail(Error::last_os());
+  cleanup_.reset();
+  path_.clear();
+  return {};
 }
 
 }  // namespace platform

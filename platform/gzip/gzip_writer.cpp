@@ -1,10 +1,7 @@
 #include "platform/gzip/gzip_writer.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -13,6 +10,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <zlib.h>
+
+#include "platform/fs/unique_fd.hpp"
 
 namespace platform {
 
@@ -25,16 +24,11 @@ constexpr std::size_t kWindowSize = 32 * 1024;
 constexpr std::size_t kWriteSize = 32 * 1024;
 static_assert(GzipWriter::kBlockSize >= kWindowSize);
 
-// Writes all of `bytes`, retrying short writes and interruptions.
-Result<> write_all(int fd, const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, std::min(size, kWriteSize));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::last_os());
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+// Writes all of `bytes`, in pieces of at most kWriteSize.
+Result<> write_pieces(int fd, const unsigned char* bytes, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  for (std::size_t at = 0; at < text.size(); at += kWriteSize) {
+    if (auto written = write_all(fd, text.substr(at, kWriteSize)); !written) return written;
   }
   return {};
 }
@@ -173,10 +167,11 @@ struct GzipWriter::State {
       if (!front.done.load(std::memory_order_acquire)) break;
       if (!front.ok) return fail("compressing the gzip stream failed");
       if (!header_written) {
-        if (auto written = write_all(fd, kHeader.data(), kHeader.size()); !written) return written;
+        if (auto written = write_pieces(fd, kHeader.data(), kHeader.size()); !written)
+          return written;
         header_written = true;
       }
-      if (auto written = write_all(fd, front.output.data(), front.output.size()); !written) {
+      if (auto written = write_pieces(fd, front.output.data(), front.output.size()); !written) {
         return written;
       }
       crc = crc32_combine(crc, front.crc, static_cast<z_off_t>(front.input.size()));
@@ -241,7 +236,7 @@ Result<> GzipWriter::finish() {
     trailer[i] = static_cast<unsigned char>(s.crc >> (8 * i));
     trailer[4 + i] = static_cast<unsigned char>(s.length >> (8 * i));
   }
-  if (auto written = s.keep(write_all(s.fd, trailer.data(), trailer.size())); !written) {
+  if (auto written = s.keep(write_pieces(s.fd, trailer.data(), trailer.size())); !written) {
     return written;
   }
   s.finished = true;

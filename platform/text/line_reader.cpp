@@ -1,48 +1,41 @@
 #include "platform/text/line_reader.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/text/utf8.hpp"
 
 namespace platform {
 
 Result<LineReader> LineReader::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Error::last_os());
-  return LineReader(fd);
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return fail(Error::last_os());
+  return LineReader(std::move(file));
 }
 
 LineReader::LineReader(LineReader&& other) noexcept
-    : fd_(other.fd_), begin_(other.begin_), end_(other.end_), eof_(other.eof_) {
+    : file_(std::move(other.file_)), begin_(other.begin_), end_(other.end_), eof_(other.eof_) {
   std::memcpy(buffer_, other.buffer_, end_);
-  other.fd_ = -1;
 }
 
 LineReader& LineReader::operator=(LineReader&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    file_ = std::move(other.file_);
     begin_ = other.begin_;
     end_ = other.end_;
     eof_ = other.eof_;
     std::memcpy(buffer_, other.buffer_, end_);
-    other.fd_ = -1;
   }
   return *this;
-}
-
-LineReader::~LineReader() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<bool> LineReader::fill() {
   begin_ = 0;
   end_ = 0;
   while (true) {
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    const ssize_t n = ::read(file_.get(), buffer_, sizeof buffer_);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(Error::last_os());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/error/error.hpp"
+#include "platform/fs/unique_fd.hpp"
 
 namespace platform {
 
@@ -18,19 +19,16 @@ class LineReader {
 
   LineReader(LineReader&& other) noexcept;
   LineReader& operator=(LineReader&& other) noexcept;
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
-  ~LineReader();
 
   // Reads the next line into `line`. Returns false at the end of the file. A read failure is the
   // operating system's error; a line that is not valid UTF-8 fails with kInvalidUtf8.
   Result<bool> next(std::string& line);
 
  private:
-  explicit LineReader(int fd) : fd_(fd) {}
+  explicit LineReader(UniqueFd file) : file_(std::move(file)) {}
   Result<bool> fill();
 
-  int fd_ = -1;
+  UniqueFd file_;
   char buffer_[8192];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

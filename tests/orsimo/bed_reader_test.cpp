@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.hpp"
 #include "path_names.hpp"
-#include "temp_files.hpp"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::string with_path(std::string text, const std::string& path) {
 }
 
 void check_case(const Case& c, const char* file_name, RegionFileKind kind) {
-  orsimo_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir.write(file_name, c.content);
   auto list = orsimo::read_regions({path}, kind, c.metagene);
   if (!c.error.empty()) {
@@ -358,7 +358,7 @@ TEST(GtfReader, TranscriptsBecomeRegions) {
 }
 
 TEST(RegionFiles, GroupLabelsFollowTheFiles) {
-  orsimo_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string x = dir.write("x.bed", "chr1\t1\t2\n");
   const std::string y = dir.write("y.bed", "#lbl\nchr1\t3\t4\n");
   const std::string data = dir.write("data", "chr1\t5\t6\n");
@@ -383,7 +383,7 @@ TEST(RegionFiles, GroupLabelsFollowTheFiles) {
 }
 
 TEST(RegionFiles, OpeningAndReadingFailuresNameTheFile) {
-  orsimo_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string missing = dir.path("missing.bed");
   auto bed = orsimo::read_regions({missing}, RegionFileKind::Bed, false);
   ASSERT_FALSE(bed);

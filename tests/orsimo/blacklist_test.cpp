@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_files.hpp"
+#include "../common/temp_dir.hpp"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(Blacklist, LoadingMergesAndSkips) {
        "Loading blacklist {} | blacklist line 2 | stream did not contain valid UTF-8", true},
   };
   for (const Case& c : cases) {
-    orsimo_test::TempDir dir;
+    test_support::TempDir dir;
     const std::string path = dir.write("black.bed", c.content);
     auto blacklist = orsimo::load_blacklist(path);
     if (c.error) {
@@ -78,7 +78,7 @@ TEST(Blacklist, LoadingMergesAndSkips) {
 }
 
 TEST(Blacklist, MissingFileIsNamedTwice) {
-  orsimo_test::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = dir.path("none\xff.bed");
   const std::string text = dir.path("none\xEF\xBF\xBD.bed");
   auto blacklist = orsimo::load_blacklist(path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_files.hpp"
+#include "../common/temp_dir.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ class ScoreFilesTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << "writing the test bigWig files failed";
   }
 
-  orsimo_test::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 std::map<std::string, std::uint32_t> sorted(const ScoreFile& file) {

@@ -13,6 +13,7 @@
 #include "bigwig_fixture.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/unique_fd.hpp"
 
 namespace {
 
@@ -41,12 +42,13 @@ class TextSource final : public LineSource {
 
 WriteResult<> write_bigwig(const std::string& path, const ChromSizes& sizes,
                            const std::string& text, WriterSettings settings = {}) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  EXPECT_GE(fd, 0);
+  const platform::UniqueFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  EXPECT_TRUE(file);
   auto runtime = platform::TaskRuntime::create(2);
   EXPECT_TRUE(runtime);
   TextSource source(text);
-  return Writer(UniqueFd(fd), std::move(settings)).write(sizes, source, std::move(*runtime));
+  return Writer(file.get(), std::move(settings)).write(sizes, source, std::move(*runtime));
 }
 
 std::string read_all(const std::string& path) {
@@ -339,12 +341,12 @@ TEST(BigWigWriter, InputErrors) {
 
 TEST(BigWigWriter, WriteFailureIsAnIoError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
+  const platform::UniqueFd file(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(file);
   auto runtime = platform::TaskRuntime::create(2);
   ASSERT_TRUE(runtime);
   TextSource source("c\t0\t10\t1\n");
-  auto result = Writer(UniqueFd(fd), {}).write({{"c", 100}}, source, std::move(*runtime));
+  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, std::move(*runtime));
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().debug(),
             "IoError(Os { code: 28, kind: StorageFull, message: \"No space left on device\" })");
@@ -357,9 +359,10 @@ TEST(BigWigWriter, SourceErrorsAreIoErrors) {
   auto lines = platform::LineReader::open(input);
   ASSERT_TRUE(lines);
   LineReaderSource source(*lines);
-  const int fd = ::open(dir.file("out.bw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const platform::UniqueFd file(
+      ::open(dir.file("out.bw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
   auto runtime = platform::TaskRuntime::create(2);
-  auto result = Writer(UniqueFd(fd), {}).write({{"c", 100}}, source, std::move(*runtime));
+  auto result = Writer(file.get(), {}).write({{"c", 100}}, source, std::move(*runtime));
   ASSERT_FALSE(result);
   EXPECT_EQ(
       result.error().debug(),

@@ -2,12 +2,12 @@
 // the last one is in, the bigWig writer reads that file back as a stream of lines.
 #include <fcntl.h>
 #include <algorithm>
-#include <optional>
 
 #include "bigwig_errors.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
+#include "platform/fs/unique_fd.hpp"
 #include "platform/runtime/task_runtime.hpp"
 #include "platform/text/line_reader.hpp"
 #include "track_output.hpp"
@@ -41,7 +41,7 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
 
 class BigWigOutput final : public TrackOutput {
  public:
-  BigWigOutput(platform::TaskRuntime runtime, bw::ChromSizes sizes, bw::UniqueFd file,
+  BigWigOutput(platform::TaskRuntime runtime, bw::ChromSizes sizes, platform::UniqueFd file,
                platform::TempFile lines)
       : runtime_(std::move(runtime)),
         sizes_(std::move(sizes)),
@@ -57,7 +57,7 @@ class BigWigOutput final : public TrackOutput {
     if (!lines) return platform::fail(std::move(lines.error()));
     bw::LineReaderSource source(*lines);
     auto result =
-        bw::Writer(std::move(file_), writer_settings()).write(sizes_, source, std::move(runtime_));
+        bw::Writer(file_.get(), writer_settings()).write(sizes_, source, std::move(runtime_));
     if (!result) return platform::fail(wrap_write_error(result.error()));
     return {};
   }
@@ -65,7 +65,7 @@ class BigWigOutput final : public TrackOutput {
  private:
   platform::TaskRuntime runtime_;
   bw::ChromSizes sizes_;
-  bw::UniqueFd file_;
+  platform::UniqueFd file_;
   platform::TempFile lines_;
   platform::BufferedWriter lines_writer_;
 };
@@ -91,7 +91,7 @@ platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& pa
                                                            const ChromList& chroms) {
   auto runtime = platform::TaskRuntime::create(kWriterThreads);
   if (!runtime) return platform::fail(std::move(runtime.error()));
-  bw::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!file) return platform::fail(wrap_create_file_error(errno));
   auto lines = platform::TempFile::create();
   if (!lines) return platform::fail(std::move(lines.error()));

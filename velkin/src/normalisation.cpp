@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <unordered_set>
 
 #include "bai_stats.hpp"
+#include "platform/fs/unique_fd.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace velkin {
@@ -23,19 +23,6 @@ using platform::Result;
 constexpr double RPGC_READ_LEN_ESTIMATE = 50.0;
 
 enum class NormalizationMethod { None, RPKM, CPM, BPM, RPGC };
-
-// Closes the descriptor on every path out of the index read.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { ::close(fd_); }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Result<NormalizationMethod> parse_method(std::string_view text) {
   if (text.empty() || text == "None") return NormalizationMethod::None;
@@ -121,11 +108,10 @@ Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam_pat
   if (::stat(path.c_str(), &status) != 0) {
     return fail("BAM index not found: {}. Run `samtools index`.", shown);
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Error::last_os());
   std::vector<BaiReferenceStats> references;
   {
-    const FileDescriptor file(fd);
+    const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return fail(Error::last_os());
     auto read = read_bai_stats(file.get());
     if (!read) return fail(std::move(read.error()).context(fmt::format("reading BAI {}", shown)));
     references = std::move(*read);

@@ -1,4 +1,4 @@
-// A temporary directory for a test's input files, removed with everything in it.
+// A temporary directory for a test's files, removed with everything in it.
 #pragma once
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace orsimo_test {
+namespace test_support {
 
 class TempDir {
  public:
@@ -37,4 +37,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace orsimo_test
+}  // namespace test_support

@@ -1,0 +1,33 @@
+#include "platform/fs/atomic_output.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fs/write_target.hpp"
+
+namespace platform {
+
+Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
+  auto target = find_write_target(path);
+  if (!target) return fail(std::move(target.error()));
+  if (target->kind == WriteTarget::Kind::direct) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file) return fail(Error::last_os());
+    return AtomicOutput(std::nullopt, std::move(file), path);
+  }
+  // Renaming ignores the old file's permissions: a file the user keeps read-only stays refused.
+  if (::faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    return fail(Error::last_os());
+  }
+  auto temp = TempFile::create_in(folder_of(target->path), 0666);
+  if (!temp) return fail(std::move(temp.error()));
+  return AtomicOutput(std::move(*temp), UniqueFd(), std::move(target->path));
+}
+
+Result<> AtomicOutput::commit() {
+  if (!temp_) return direct_.close();
+  if (auto closed = temp_->close(); !closed) return closed;
+  return temp_->rename_to(target_);
+}
+
+}  // namespace platform

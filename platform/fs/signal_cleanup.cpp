@@ -1,0 +1,118 @@
+#include "platform/fs/signal_cleanup.hpp"
+
+#include <limits.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Far more than a run holds at once: a program has its output and one temporary file.
+constexpr std::size_t kSlots = 32;
+
+enum SlotState : int { kFree, kFilling, kRegistered, kTaken };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+Slot g_slots[kSlots];
+std::atomic<int> g_in_sections{0};
+std::atomic<bool> g_ending{false};
+
+sigset_t cleanup_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kSignals) sigaddset(&set, sig);
+  return set;
+}
+
+extern "C" void remove_temporaries_and_end(int sig) {
+  g_ending.store(true);
+  // A thread creating or removing a temporary finishes first, so its file and its slot agree.
+  while (g_in_sections.load() > 0) {
+    const timespec pause_time{0, 100'000};
+    ::nanosleep(&pause_time, nullptr);
+  }
+  for (Slot& slot : g_slots) {
+    int expected = kRegistered;
+    if (slot.state.compare_exchange_strong(expected, kTaken)) ::unlink(slot.path);
+  }
+  // SA_RESETHAND has restored the default action: the signal, pending until this handler
+  // returns, ends the process as if no handler had been there.
+  ::raise(sig);
+}
+
+}  // namespace
+
+void install_signal_cleanup() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporaries_and_end;
+  action.sa_mask = cleanup_signals();
+  action.sa_flags = SA_RESETHAND;
+  for (const int sig : kSignals) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    (void)::sigaction(sig, &action, nullptr);  // fails only for an invalid signal number
+  }
+}
+
+CleanupSection::CleanupSection() {
+  const sigset_t set = cleanup_signals();
+  ::pthread_sigmask(SIG_BLOCK, &set, &saved_mask_);
+  g_in_sections.fetch_add(1);
+  if (g_ending.load()) {
+    // Another thread's handler is removing the temporaries and ending the process: creating or
+    // removing one now could slip past it.
+    g_in_sections.fetch_sub(1);
+    for (;;) ::pause();
+  }
+}
+
+CleanupSection::~CleanupSection() {
+  g_in_sections.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+}
+
+Result<CleanupEntry> CleanupEntry::add(std::string_view path) {
+  if (path.size() >= PATH_MAX) return fail(Error::os(ENAMETOOLONG));
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    Slot& slot = g_slots[i];
+    int expected = kFree;
+    if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(slot.path, path.data(), path.size());
+    slot.path[path.size()] = '\0';
+    slot.state.store(kRegistered);
+    return CleanupEntry(static_cast<int>(i));
+  }
+  return fail("too many temporary files at once");
+}
+
+CleanupEntry& CleanupEntry::operator=(CleanupEntry&& other) noexcept {
+  if (this != &other) {
+    reset();
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+void CleanupEntry::reset() {
+  if (slot_ < 0) return;
+  // A slot the handler has taken stays taken: the process is ending.
+  int expected = kRegistered;
+  g_slots[slot_].state.compare_exchange_strong(expected, kFree);
+  slot_ = -1;
+}
+
+}  // namespace platform

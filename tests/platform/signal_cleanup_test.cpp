@@ -1,0 +1,109 @@
+#include "platform/fs/signal_cleanup.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../common/temp_dir.hpp"
+#include "platform/fs/atomic_output.hpp"
+#include "platform/fs/temp_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// In a child process: an output and a temporary file half written, then the signal.
+void interrupted_run(const std::string& folder, int sig) {
+  platform::install_signal_cleanup();
+  auto output = platform::AtomicOutput::create(folder + "/kept.txt");
+  auto temp = platform::TempFile::create_in(folder, 0600);
+  if (!output || !temp || !output->write("half a") || names_in(folder).size() != 3) std::_Exit(3);
+  ::raise(sig);
+  std::_Exit(4);
+}
+
+class SignalCleanup : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_P(SignalCleanup, RemovesTheTemporariesAndEndsByTheSignal) {
+  const int sig = GetParam();
+  test_support::TempDir dir;
+  dir.write("kept.txt", "old contents\n");
+  EXPECT_EXIT(interrupted_run(dir.path(""), sig), ::testing::KilledBySignal(sig), "");
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(read_file(dir.path("kept.txt")), "old contents\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalCleanup, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(SignalCleanupIgnored, ASignalIgnoredAtStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_support::TempDir dir;
+  const auto run = [&] {
+    ::signal(SIGHUP, SIG_IGN);
+    platform::install_signal_cleanup();
+    ::raise(SIGHUP);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// Threads creating and removing temporary files as fast as they can while the signal comes: the
+// handler never sees a file that its table does not name, so nothing is left.
+TEST(SignalCleanupRace, ThreadsCreatingTemporariesLeaveNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  test_support::TempDir dir;
+  const std::string folder = dir.path("");
+  const auto run = [&] {
+    platform::install_signal_cleanup();
+    std::atomic<long> created{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        while (true) {
+          auto temp = platform::TempFile::create_in(folder, 0600);
+          if (!temp) std::_Exit(3);
+          auto output = platform::AtomicOutput::create(folder + "/out" + std::to_string(created++));
+          if (!output || !output->write("x")) std::_Exit(3);
+        }
+      });
+    }
+    while (created.load() < 2000) std::this_thread::yield();
+    ::kill(::getpid(), SIGTERM);
+    for (auto& thread : threads) thread.join();
+  };
+  EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+}
+
+}  // namespace
