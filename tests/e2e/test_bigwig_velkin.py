@@ -119,12 +119,12 @@ class BigWigTrack(unittest.TestCase):
         with open(bigwig, "rb") as f:
             self.assertEqual(f.read(), one)
 
-    def test_no_lines_fails_with_the_writer_message_and_leaves_the_file(self):
+    def test_no_lines_fails_with_the_writer_message_and_leaves_no_file(self):
         out = os.path.join(self.dir, "empty.bw")
         status, stderr = self.velkin("-b", self.bam, "-o", out, "--region", "chrNone")
         self.assertEqual((status, stderr),
                          (1, 'Error: Failed to write the bigWig file: InvalidInput("Input bedGraph is empty.")\n'))
-        self.assertTrue(os.path.exists(out))
+        self.assertFalse(os.path.exists(out))
         self.assertEqual(os.listdir(self.tmp), [])
 
     def test_output_in_a_missing_folder(self):
@@ -141,7 +141,7 @@ class BigWigTrack(unittest.TestCase):
         done = subprocess.run([os.environ["VELKIN"], "-b", self.bam, "-o", out], capture_output=True, env=env)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "Error: No such file or directory (os error 2)\n"))
-        self.assertEqual(os.path.getsize(out), 0)
+        self.assertFalse(os.path.exists(out))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,10 @@
 #include <sys/stat.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,15 @@ class PrivateTmp {
   std::string tmp() const { return root_ + "/tmp"; }
   std::string file(const std::string& name) const { return root_ + "/" + name; }
   bool tmp_is_empty() const { return fs::is_empty(tmp()); }
+  // The names in the private folder, sorted.
+  std::vector<std::string> root_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::string root_;
@@ -123,7 +135,7 @@ TEST(WriteBigWig, LaterDuplicateHeaderNameGivesTheLength) {
   EXPECT_EQ(reader->chroms()[0].length, 5000u);
 }
 
-TEST(WriteBigWig, NoLinesFailsAndLeavesTheOutputFile) {
+TEST(WriteBigWig, NoLinesFailsAndLeavesNoFile) {
   PrivateTmp tmp;
   const std::string out = tmp.file("out.bw");
   auto written = write_bigwig(out, header_chr1_to_chr10(), {""});
@@ -131,7 +143,7 @@ TEST(WriteBigWig, NoLinesFailsAndLeavesTheOutputFile) {
   EXPECT_EQ(written.error().message(),
             "Failed to write the bigWig file: InvalidInput(\"Input bedGraph is empty.\")");
   EXPECT_TRUE(written.error().causes().empty());
-  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
   EXPECT_TRUE(tmp.tmp_is_empty());
 }
 
@@ -164,8 +176,26 @@ TEST(WriteBigWig, TemporaryFolderMissing) {
   auto written = write_bigwig(out, header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
+}
+
+// A failure at any step leaves the file that was at the output path as it was.
+TEST(WriteBigWig, FailuresLeaveAnEarlierFileAsItWas) {
+  PrivateTmp tmp;
+  const std::string out = tmp.file("out.bw");
+  const std::string old = "an earlier file\n";
+  for (const std::string text : {"", "chrZ\t0\t10\t1\n", "chr1\t0\t10000\t1\n"}) {
+    SCOPED_TRACE(text);
+    {
+      std::ofstream file(out);
+      file << old;
+    }
+    ASSERT_FALSE(write_bigwig(out, header_chr1_to_chr10(), {text}));
+    std::ifstream file(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old);
+    EXPECT_EQ(tmp.root_entries(), (std::vector<std::string>{"out.bw", "tmp"}));
+    EXPECT_TRUE(tmp.tmp_is_empty());
+  }
 }
 
 TEST(WriteBigWig, OutputPermissionsFollowTheUmask) {

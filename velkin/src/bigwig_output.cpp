@@ -1,13 +1,13 @@
 // The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on; once
-// the last one is in, the bigWig writer reads that file back as a stream of lines.
-#include <fcntl.h>
+// the last one is in, the bigWig writer reads that file back as a stream of lines into the output,
+// which appears under its name only when complete.
 #include <algorithm>
 
 #include "bigwig_errors.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
-#include "platform/fs/unique_fd.hpp"
 #include "platform/runtime/task_runtime.hpp"
 #include "platform/text/line_reader.hpp"
 #include "track_output.hpp"
@@ -41,7 +41,7 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
 
 class BigWigOutput final : public TrackOutput {
  public:
-  BigWigOutput(platform::TaskRuntime runtime, bw::ChromSizes sizes, platform::UniqueFd file,
+  BigWigOutput(platform::TaskRuntime runtime, bw::ChromSizes sizes, platform::AtomicOutput file,
                platform::TempFile lines)
       : runtime_(std::move(runtime)),
         sizes_(std::move(sizes)),
@@ -57,15 +57,18 @@ class BigWigOutput final : public TrackOutput {
     if (!lines) return platform::fail(std::move(lines.error()));
     bw::LineReaderSource source(*lines);
     auto result =
-        bw::Writer(file_.get(), writer_settings()).write(sizes_, source, std::move(runtime_));
+        bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, std::move(runtime_));
     if (!result) return platform::fail(wrap_write_error(result.error()));
+    if (auto committed = file_.commit(); !committed) {
+      return platform::fail(wrap_write_error(bw::WriteError::io(committed.error())));
+    }
     return {};
   }
 
  private:
   platform::TaskRuntime runtime_;
   bw::ChromSizes sizes_;
-  platform::UniqueFd file_;
+  platform::AtomicOutput file_;
   platform::TempFile lines_;
   platform::BufferedWriter lines_writer_;
 };
@@ -91,11 +94,11 @@ platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& pa
                                                            const ChromList& chroms) {
   auto runtime = platform::TaskRuntime::create(kWriterThreads);
   if (!runtime) return platform::fail(std::move(runtime.error()));
-  platform::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return platform::fail(wrap_create_file_error(errno));
+  auto file = platform::AtomicOutput::create(path);
+  if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
   auto lines = platform::TempFile::create();
   if (!lines) return platform::fail(std::move(lines.error()));
-  return std::make_unique<BigWigOutput>(std::move(*runtime), chrom_sizes(chroms), std::move(file),
+  return std::make_unique<BigWigOutput>(std::move(*runtime), chrom_sizes(chroms), std::move(*file),
                                         std::move(*lines));
 }
 
