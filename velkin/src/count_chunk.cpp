@@ -11,15 +11,15 @@
 namespace velkin {
 namespace {
 
-// The per-bin counts of one chunk and the record tests that feed them.
+// The per-bin counts of one chunk, kept in `counts` (zeroed here), and the record tests that feed
+// them.
 class ChunkCounter {
  public:
-  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist)
-      : chunk_(chunk),
-        cli_(cli),
-        blacklist_(blacklist),
-        bin_size_(cli.bin_size),
-        counts_((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f) {}
+  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist,
+               std::vector<float>& counts)
+      : chunk_(chunk), cli_(cli), blacklist_(blacklist), bin_size_(cli.bin_size), counts_(counts) {
+    counts_.assign((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f);
+  }
 
   // Applies the record tests in order and counts the read's fragment when it passes them all.
   platform::Result<> add(const bam1_t& record, const ReferenceSpan& span);
@@ -34,7 +34,7 @@ class ChunkCounter {
   const Cli& cli_;
   const Blacklist& blacklist_;
   const std::uint32_t bin_size_;
-  std::vector<float> counts_;
+  std::vector<float>& counts_;
   SeenAtStart seen_at_start_;
 };
 
@@ -130,7 +130,7 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
     return std::unexpected(std::move(opened.error()));
   IndexedBam& bam = *workspace.bam;
   const QueryWindow window = query_window(chunk, cli);
-  ChunkCounter counter(chunk, cli, shared.blacklist);
+  ChunkCounter counter(chunk, cli, shared.blacklist, workspace.counts);
 
   const int tid = shared.query_tids[chunk.tid];
   if (tid < 0) return ChunkResult{};

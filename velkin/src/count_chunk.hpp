@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bam_input.hpp"
 #include "blacklist.hpp"
@@ -35,12 +36,14 @@ struct CountShared {
   double scale_factor = 1.0;
 };
 
-// One pool thread's reader and record buffer. The BAM file is opened on the thread's first chunk
-// and serves all its later ones: opening it and loading its header and index once per chunk
-// would make a run over many references quadratic in their number.
+// One pool thread's reader and buffers. The BAM file is opened on the thread's first chunk and
+// serves all its later ones: opening it and loading its header and index once per chunk would
+// make a run over many references quadratic in their number. The bin counts keep their memory
+// from chunk to chunk.
 struct CountWorkspace {
   std::optional<IndexedBam> bam;
   BamRecord record;
+  std::vector<float> counts;
 };
 
 // The records examined for a chunk: [start - pad, end + pad) within the reference.

@@ -41,9 +41,13 @@ std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// Work items alive at once per pool thread, counted or waiting for their turn in the output. More
-// than one lets a thread go on to the next item while an earlier one is still being counted.
-constexpr std::size_t kTextsPerThread = 2;
+// Work items alive at once: one in work per pool thread, and half as many finished ones waiting for
+// their turn in the output, so that a thread can go on while an earlier item is still being
+// counted. A chunk of 1-base bins holds tens of megabytes of text: more would cost memory, fewer
+// would leave threads idle.
+std::size_t items_alive(std::size_t threads) {
+  return threads + threads / 2;
+}
 
 // The results of one work item's chunks, in plan order.
 platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
@@ -76,7 +80,7 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   std::vector<CountWorkspace> workspaces(threads);
   auto counted = pool->execute([&] {
     return platform::run_ordered_indexes(
-        items.size(), kTextsPerThread * threads,
+        items.size(), items_alive(threads),
         [&](std::size_t i) {
           return count_item(items[i], shared,
                             workspaces.at(platform::ThreadPool::current_thread_index()));
