@@ -126,8 +126,9 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
   const Cli& cli = shared.cli;
   // The bin arithmetic divides by the bin size; the run refuses 0 before planning.
   if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
-  if (auto opened = open_workspace(workspace, shared); !opened)
+  if (auto opened = open_workspace(workspace, shared); !opened) {
     return std::unexpected(std::move(opened.error()));
+  }
   IndexedBam& bam = *workspace.bam;
   const QueryWindow window = query_window(chunk, cli);
   ChunkCounter counter(chunk, cli, shared.blacklist, workspace.counts);
