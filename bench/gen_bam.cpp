@@ -11,22 +11,18 @@
 // written in coordinate order without any sort. The mix: ~4% PCR duplicates (flag 1024), mapping
 // qualities 60 / 0 / 255 / others, spliced (N) and soft-clipped (S) reads, a few pairs with an
 // unmapped mate, secondary and QC-failed records.
-#include <htslib/hts.h>
-#include <htslib/sam.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <queue>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "bam_writing.hpp"
 
 namespace {
 
-constexpr int kReadLen = 100;
+using bench::kReadLen;
 
 struct Reference {
   const char* name;
@@ -36,46 +32,6 @@ struct Reference {
 constexpr Reference kReferences[] = {
     {"chr1", 80'000'000}, {"chr2", 60'000'000}, {"chr3", 50'000'000},
     {"chr4", 40'000'000}, {"chrX", 20'000'000}, {"chrM", 16'569},
-};
-
-// xoshiro256** with a fixed seed: the same file on every machine and run.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) {
-    for (auto& s : state_) {
-      seed += 0x9E3779B97F4A7C15ull;
-      std::uint64_t z = seed;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-      s = z ^ (z >> 31);
-    }
-  }
-  std::uint64_t next() {
-    const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = rotl(state_[3], 45);
-    return result;
-  }
-  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>((next() >> 32) * n >> 32);
-  }
-  double normal(double mean, double sd) {
-    // Box-Muller; one value per call is plenty here.
-    const double u1 = std::max(uniform(), 1e-300);
-    const double u2 = uniform();
-    return mean + sd * std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-  }
-  double exponential(double mean) { return -mean * std::log(std::max(uniform(), 1e-300)); }
-
- private:
-  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::uint64_t state_[4];
 };
 
 struct CigarShape {
@@ -100,8 +56,7 @@ struct Pending {
 
 class Generator {
  public:
-  Generator(samFile* out, sam_hdr_t* header) : out_(out), header_(header), random_(20240611) {
-    record_ = bam_init1();
+  explicit Generator(bench::BamWriter& out) : out_(out), random_(20240611) {
     shapes_ = {
         {{bam_cigar_gen(kReadLen, BAM_CMATCH)}, kReadLen},
         {{bam_cigar_gen(40, BAM_CMATCH), bam_cigar_gen(500, BAM_CREF_SKIP),
@@ -114,8 +69,6 @@ class Generator {
          kReadLen + 2000},
     };
   }
-  ~Generator() { bam_destroy1(record_); }
-
   bool run(std::uint64_t pairs) {
     std::uint64_t genome = 0;
     for (const auto& r : kReferences) genome += r.length;
@@ -212,61 +165,37 @@ class Generator {
     char name[32];
     const int name_len =
         std::snprintf(name, sizeof name, "p%llu", static_cast<unsigned long long>(p.pair));
-    fill_sequence();
+    bases_.fill(random_);
     const bool unmapped = p.flag & BAM_FUNMAP;
-    const CigarShape& shape = shapes_[p.shape];
-    const int rc =
-        bam_set1(record_, static_cast<std::size_t>(name_len), name, p.flag, tid, p.pos, p.mapq,
-                 unmapped ? 0 : shape.ops.size(), unmapped ? nullptr : shape.ops.data(), tid,
-                 p.mate_pos, p.tlen, kReadLen, seq_, qual_, 0);
-    if (rc < 0) {
-      std::fprintf(stderr, "bam_set1 failed\n");
-      return false;
-    }
-    if (sam_write1(out_, header_, record_) < 0) {
-      std::fprintf(stderr, "writing a record failed\n");
-      return false;
-    }
-    return true;
+    return out_.write({.name = std::string_view(name, static_cast<std::size_t>(name_len)),
+                       .flag = p.flag,
+                       .tid = tid,
+                       .pos = p.pos,
+                       .mapq = p.mapq,
+                       .cigar = unmapped ? std::span<const std::uint32_t>()
+                                         : std::span<const std::uint32_t>(shapes_[p.shape].ops),
+                       .mate_tid = tid,
+                       .mate_pos = p.mate_pos,
+                       .tlen = p.tlen,
+                       .bases = &bases_});
   }
 
-  // Random bases; qualities in runs, as sequencers tend to give them, so that the file
-  // compresses about as well as real data.
-  void fill_sequence() {
-    static constexpr char kBases[] = "ACGT";
-    std::uint64_t bits = 0;
-    for (int i = 0; i < kReadLen; ++i) {
-      if (i % 32 == 0) bits = random_.next();
-      seq_[i] = kBases[bits & 3];
-      bits >>= 2;
-    }
-    char q = static_cast<char>(30 + random_.below(11));
-    for (int i = 0; i < kReadLen; ++i) {
-      const std::uint64_t r = random_.next();
-      if ((r & 7) == 0) q = static_cast<char>(2 + (r >> 8) % 40);
-      qual_[i] = q;
-    }
-  }
-
-  samFile* out_;
-  sam_hdr_t* header_;
-  bam1_t* record_;
-  Random random_;
+  bench::BamWriter& out_;
+  bench::Random random_;
   std::vector<CigarShape> shapes_;
   std::priority_queue<Pending, std::vector<Pending>, std::greater<>> mates_;
   std::uint64_t next_pair_ = 0;
   std::uint64_t serial_ = 0;
-  char seq_[kReadLen];
-  char qual_[kReadLen];
+  bench::ReadBases bases_;
 };
 
-sam_hdr_t* make_header() {
+std::string header_text() {
   std::string text = "@HD\tVN:1.6\tSO:coordinate\n";
   for (const auto& r : kReferences) {
     text += "@SQ\tSN:" + std::string(r.name) + "\tLN:" + std::to_string(r.length) + "\n";
   }
   text += "@PG\tID:gen_bam\tPN:gen_bam\n";
-  return sam_hdr_parse(text.size(), text.c_str());
+  return text;
 }
 
 }  // namespace
@@ -276,32 +205,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT.bam [PAIRS] [THREADS]\n", argv[0]);
     return 2;
   }
-  const std::string path = argv[1];
   const std::uint64_t pairs = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 10'000'000;
-  const int threads =
-      argc > 3 ? std::atoi(argv[3]) : static_cast<int>(std::thread::hardware_concurrency());
-
-  samFile* out = sam_open(path.c_str(), "wb");
-  if (!out) {
-    std::perror(path.c_str());
-    return 1;
-  }
-  if (threads > 1) hts_set_threads(out, threads);
-  sam_hdr_t* header = make_header();
-  bool ok = header && sam_hdr_write(out, header) >= 0;
+  bench::BamWriter out(argv[1], header_text(),
+                       bench::compression_threads(argc > 3 ? argv[3] : nullptr));
+  bool ok = out.ok();
   if (ok) {
-    Generator generator(out, header);
+    Generator generator(out);
     ok = generator.run(pairs);
   }
-  if (sam_close(out) < 0) ok = false;
-  sam_hdr_destroy(header);
-  if (!ok) {
-    std::fprintf(stderr, "writing %s failed\n", path.c_str());
-    return 1;
-  }
-  if (sam_index_build3(path.c_str(), nullptr, 0, std::max(threads, 1)) < 0) {
-    std::fprintf(stderr, "indexing %s failed\n", path.c_str());
-    return 1;
-  }
-  return 0;
+  return out.close() && ok ? 0 : 1;
 }

@@ -119,12 +119,12 @@ class BigWigTrack(unittest.TestCase):
         with open(bigwig, "rb") as f:
             self.assertEqual(f.read(), one)
 
-    def test_no_lines_fails_with_the_writer_message_and_leaves_the_file(self):
+    def test_no_lines_fails_with_the_writer_message_and_leaves_no_file(self):
         out = os.path.join(self.dir, "empty.bw")
         status, stderr = self.velkin("-b", self.bam, "-o", out, "--region", "chrNone")
         self.assertEqual((status, stderr),
                          (1, 'Error: Failed to write the bigWig file: InvalidInput("Input bedGraph is empty.")\n'))
-        self.assertTrue(os.path.exists(out))
+        self.assertFalse(os.path.exists(out))
         self.assertEqual(os.listdir(self.tmp), [])
 
     def test_output_in_a_missing_folder(self):
@@ -141,7 +141,43 @@ class BigWigTrack(unittest.TestCase):
         done = subprocess.run([os.environ["VELKIN"], "-b", self.bam, "-o", out], capture_output=True, env=env)
         self.assertEqual((done.returncode, done.stderr.decode()),
                          (1, "Error: No such file or directory (os error 2)\n"))
-        self.assertEqual(os.path.getsize(out), 0)
+        self.assertFalse(os.path.exists(out))
+
+
+class ManyReferences(unittest.TestCase):
+    """Hundreds of small references named s1 .. s600: the writer takes them in name order (s1,
+    s10, s100, ...), far from the order of the file, and counting goes that way too."""
+
+    def test_same_bytes_at_every_thread_count_and_values_of_the_bedgraph(self):
+        work = tempfile.mkdtemp(prefix="velkin-many-refs-")
+        self.addCleanup(shutil.rmtree, work, True)
+        rng = random.Random(23)
+        refs = [(f"s{i}", rng.randrange(500, 4000)) for i in range(1, 601)]
+        reads = [Read(rng.randrange(0, length - 100), f"{rng.randrange(20, 100)}M", chrom=name)
+                 for name, length in refs for _ in range(rng.randrange(0, 8))]
+        bam = make_bam(work, refs, reads)
+        bedgraph = os.path.join(work, "out.bedgraph")
+        done = subprocess.run([os.environ["VELKIN"], "-b", bam, "-o", bedgraph,
+                               "--outFileFormat", "bedgraph", "--binSize", "10"], capture_output=True)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        tracks = []
+        for threads in (1, 8):
+            out = os.path.join(work, f"p{threads}.bw")
+            done = subprocess.run([os.environ["VELKIN"], "-b", bam, "-o", out, "--binSize", "10",
+                                   "-p", str(threads)], capture_output=True)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(out, "rb") as f:
+                tracks.append(f.read())
+        self.assertEqual(tracks[0], tracks[1])
+        with open(bedgraph) as f:
+            rows = parse_bedgraph(f.read())
+        bw = pyBigWig.open(os.path.join(work, "p8.bw"))
+        names = sorted({r[0] for r in rows}, key=str.encode)
+        self.assertEqual(list(bw.chroms()), names)
+        self.assertEqual(names[:3], ["s1", "s10", "s100"])
+        for chrom, start, end, value in rows:
+            self.assertEqual(bw.intervals(chrom, start, end)[0], (start, end, value), chrom)
+        self.assertEqual(sum(len(bw.intervals(c)) for c in names), len(rows))
 
 
 if __name__ == "__main__":

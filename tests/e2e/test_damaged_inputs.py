@@ -257,7 +257,29 @@ class VelkinDamagedInputs(Case):
         out = self.path("out.bw")
         self.assert_one_error(self.velkin(self.bam, out, tmpdir=self.path("no_such_tmp")),
                               "Error: No such file or directory (os error 2)\n")
-        self.assertEqual(self.read(out), b"", "the bigWig output stays created and empty")
+        self.assertFalse(os.path.exists(out), "no bigWig output after a failed run")
+
+    def test_failed_runs_leave_an_earlier_output_as_it_was(self):
+        offset, _ = self.blocks[2]
+        truncated = self.damaged_bam("truncated", self.bam_bytes[:offset])
+        cases = [
+            ("counting fails", truncated, "bedgraph", []),
+            ("counting fails", truncated, "bigwig", []),
+            ("the writer fails", self.bam, "bigwig", ["--region", "no_such_chrom"]),
+            ("no temporary folder", self.bam, "bigwig", []),
+        ]
+        folder = self.path("outputs")
+        os.mkdir(folder)
+        for name, bam, form, options in cases:
+            with self.subTest(name, form=form):
+                out = os.path.join(folder, f"out.{form}")
+                self.write(out, b"an earlier track\n")
+                tmpdir = self.path("no_such_tmp") if name == "no temporary folder" else None
+                self.assert_one_error(self.velkin(bam, out, "--outFileFormat", form, "-p", 2,
+                                                  *options, tmpdir=tmpdir))
+                self.assertEqual(self.read(out), b"an earlier track\n")
+                self.assertEqual(os.listdir(folder), [f"out.{form}"], "no temporary output left")
+                os.remove(out)
 
     @unittest.skipIf(IS_ROOT, "permissions do not stop root")
     def test_output_without_write_permission(self):

@@ -140,6 +140,35 @@ class Chunks(VelkinCase):
             self.assertEqual(self.track(bam, "-p", threads, out=self.path("many.bg")), one, threads)
 
 
+    def test_many_small_references_in_work_items_of_many_chunks(self):
+        # 800 references, several to a work item and a BGZF block, the reads of neighbouring
+        # references one after the other in the file: each chunk still sees exactly the reads of
+        # its own reference, at every thread count.
+        rng = random.Random(11)
+        refs = [(f"s{i}", rng.randrange(300, 3000)) for i in range(1, 801)]
+        reads = []
+        for name, length in refs:
+            for _ in range(rng.randrange(0, 12)):
+                span = rng.randrange(20, 100)
+                reads.append(Read(rng.randrange(0, length - span), f"{span}M", chrom=name))
+        bam = self.bam(reads, refs)
+        lines = []
+        for name, length in refs:
+            counts = [0] * ((length + 49) // 50)
+            for read in (r for r in reads if r.chrom == name):
+                end = read.start + int(read.cigar[:-1])
+                for b in range(read.start // 50, (end - 1) // 50 + 1):
+                    counts[b] += 1
+            first = 0
+            for b in range(1, len(counts) + 1):
+                if b == len(counts) or counts[b] != counts[first]:
+                    lines.append((name, first * 50, min(b * 50, length), counts[first]))
+                    first = b
+        expected = bedgraph(*lines)
+        for threads in [1, 3, 8]:
+            self.assertEqual(self.track(bam, "-p", threads), expected, threads)
+
+
 class ReadTests(VelkinCase):
     def test_a_read_without_reference_bases_covers_one_base(self):
         reads = [Read(999, "5S"), Read(1003, "2S3I"), Read(1005, "3M")]

@@ -11,10 +11,8 @@ namespace {
 
 using platform::Result;
 
-// Items finish out of order (later items are cheaper) yet are taken in order, and no more than
-// the bound are ever alive at once.
-TEST(OrderedPipeline, TakesResultsInOrderWithBoundedItemsAlive) {
-  auto pool = platform::ThreadPool::create(8);
+void takes_results_in_order_with_bounded_items_alive(std::size_t threads) {
+  auto pool = platform::ThreadPool::create(threads);
   ASSERT_TRUE(pool);
   constexpr std::size_t kItems = 2000, kBound = 6;
   std::atomic<int> alive{0}, most_alive{0};
@@ -41,6 +39,60 @@ TEST(OrderedPipeline, TakesResultsInOrderWithBoundedItemsAlive) {
   ASSERT_EQ(taken.size(), kItems);
   for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(taken[i], i);
   EXPECT_LE(most_alive.load(), static_cast<int>(kBound));
+}
+
+// Items finish out of order (later items are cheaper) yet are taken in order, and no more than
+// the bound are ever alive at once.
+TEST(OrderedPipeline, TakesResultsInOrderWithBoundedItemsAlive) {
+  for (const std::size_t threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    takes_results_in_order_with_bounded_items_alive(threads);
+  }
+}
+
+// With one thread, the items run one after the other: the first failing item is the error and
+// nothing starts after it.
+TEST(OrderedPipeline, WithOneThreadTheFirstFailingItemEndsTheRun) {
+  auto pool = platform::ThreadPool::create(1);
+  ASSERT_TRUE(pool);
+  std::size_t started = 0, taken = 0;
+  const Result<> result = pool->execute([&] {
+    return platform::run_ordered_indexes(
+        100, 8,
+        [&](std::size_t i) -> Result<std::size_t> {
+          ++started;
+          if (i >= 10) return platform::fail("item {} failed", i);
+          return i;
+        },
+        [&](std::size_t) -> Result<> {
+          ++taken;
+          return {};
+        });
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "item 10 failed");
+  EXPECT_EQ(started, 11u);
+  EXPECT_EQ(taken, 10u);
+}
+
+TEST(OrderedPipeline, NoItems) {
+  auto pool = platform::ThreadPool::create(2);
+  ASSERT_TRUE(pool);
+  bool called = false;
+  const Result<> result = pool->execute([&] {
+    return platform::run_ordered_indexes(
+        0, 4,
+        [&](std::size_t i) -> Result<std::size_t> {
+          called = true;
+          return i;
+        },
+        [&](std::size_t) -> Result<> {
+          called = true;
+          return {};
+        });
+  });
+  EXPECT_TRUE(result);
+  EXPECT_FALSE(called);
 }
 
 // A failure in any stage ends the run with that error, and nothing after it is taken.

@@ -1,7 +1,10 @@
 #include <sys/stat.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using velkin::ChromList;
-using velkin::ChunkResult;
+using velkin::Chunk;
 
 // A private folder that is also TMPDIR while the test runs, so that leftovers can be seen.
 class PrivateTmp {
@@ -39,6 +42,15 @@ class PrivateTmp {
   std::string tmp() const { return root_ + "/tmp"; }
   std::string file(const std::string& name) const { return root_ + "/" + name; }
   bool tmp_is_empty() const { return fs::is_empty(tmp()); }
+  // The names in the private folder, sorted.
+  std::vector<std::string> root_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
  private:
   std::string root_;
@@ -52,20 +64,49 @@ ChromList header_chr1_to_chr10() {
   return chroms;
 }
 
-TEST(WriteBigWig, ChromosomesReachTheWriterInByteOrder) {
+// Opens the output, adds the texts in order and finishes the file.
+platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
+                                const std::vector<std::string>& texts) {
+  auto output = velkin::open_bigwig(path, chroms);
+  if (!output) return std::unexpected(std::move(output.error()));
+  for (const std::string& text : texts) {
+    if (auto added = (*output)->add(text); !added) return added;
+  }
+  return (*output)->finish();
+}
+
+TEST(InNameOrder, ChromosomesInByteOrderEachOnesChunksInPlanOrder) {
+  // Header order chr1 .. chr10 with two chunks of chr2, then the name "c" twice.
+  std::vector<Chunk> plan;
+  for (std::uint64_t tid = 0; tid < 10; ++tid) {
+    plan.push_back({.chrom = "chr" + std::to_string(tid + 1), .tid = tid});
+    if (tid == 1) plan.push_back({.chrom = "chr2", .tid = tid, .start = 5'000'000});
+  }
+  plan.push_back({.chrom = "c", .tid = 10});
+  plan.push_back({.chrom = "c", .tid = 11});
+  std::vector<std::string> order;
+  for (const Chunk& c : velkin::in_name_order(plan)) {
+    order.push_back(fmt::format("{} {} {}", c.chrom, c.tid, c.start));
+  }
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"c 10 0", "c 11 0", "chr1 0 0", "chr10 9 0", "chr2 1 0",
+                                      "chr2 1 5000000", "chr3 2 0", "chr4 3 0", "chr5 4 0",
+                                      "chr6 5 0", "chr7 6 0", "chr8 7 0", "chr9 8 0"}));
+}
+
+TEST(WriteBigWig, TextsInNameOrderMakeTheTrack) {
   PrivateTmp tmp;
   const ChromList chroms = header_chr1_to_chr10();
-  std::vector<ChunkResult> results;
-  // Chunks in header order, two chunks for chr2 in ascending start.
-  for (int i = 1; i <= 10; ++i) {
-    const std::string name = "chr" + std::to_string(i);
-    results.push_back(
-        {name, name + "\t0\t50\t" + std::to_string(i) + "\n", std::uint64_t(i - 1), 0});
-    if (i == 2) results.push_back({name, name + "\t100\t150\t0.5\n", 1, 100});
+  std::vector<std::string> texts;
+  for (const char* name :
+       {"chr1", "chr10", "chr2", "chr3", "chr4", "chr5", "chr6", "chr7", "chr8", "chr9"}) {
+    const std::string n(name);
+    texts.push_back(n + "\t0\t50\t" + n.substr(3) + "\n");
+    if (n == "chr2") texts.push_back("chr2\t100\t150\t0.5\n");
+    if (n == "chr3") texts.push_back("");  // a chunk without lines
   }
-  results.push_back({"chr3", "", 2, 500});  // a chunk without lines
   const std::string out = tmp.file("out.bw");
-  auto written = velkin::write_bigwig(out, chroms, results);
+  auto written = write_bigwig(out, chroms, texts);
   ASSERT_TRUE(written) << written.error().message();
   EXPECT_TRUE(tmp.tmp_is_empty());
 
@@ -88,30 +129,27 @@ TEST(WriteBigWig, ChromosomesReachTheWriterInByteOrder) {
 TEST(WriteBigWig, LaterDuplicateHeaderNameGivesTheLength) {
   PrivateTmp tmp;
   const ChromList chroms{{"c", 100}, {"c", 5000}};
-  const std::vector<ChunkResult> results{{"c", "c\t1000\t1050\t1\n", 1, 1000}};
-  ASSERT_TRUE(velkin::write_bigwig(tmp.file("out.bw"), chroms, results));
+  ASSERT_TRUE(write_bigwig(tmp.file("out.bw"), chroms, {"c\t1000\t1050\t1\n"}));
   auto reader = platform::bigwig::Reader::open(tmp.file("out.bw"));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->chroms()[0].length, 5000u);
 }
 
-TEST(WriteBigWig, NoLinesFailsAndLeavesTheOutputFile) {
+TEST(WriteBigWig, NoLinesFailsAndLeavesNoFile) {
   PrivateTmp tmp;
   const std::string out = tmp.file("out.bw");
-  const std::vector<ChunkResult> results{{"chr1", "", 0, 0}};
-  auto written = velkin::write_bigwig(out, header_chr1_to_chr10(), results);
+  auto written = write_bigwig(out, header_chr1_to_chr10(), {""});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to write the bigWig file: InvalidInput(\"Input bedGraph is empty.\")");
   EXPECT_TRUE(written.error().causes().empty());
-  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
   EXPECT_TRUE(tmp.tmp_is_empty());
 }
 
 TEST(WriteBigWig, WriterErrorsKeepTheirKind) {
   PrivateTmp tmp;
-  const std::vector<ChunkResult> results{{"chrZ", "chrZ\t0\t10\t1\n", 0, 0}};
-  auto written = velkin::write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), results);
+  auto written = write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), {"chrZ\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to write the bigWig file: InvalidChromosome(\"Chromosome chrZ at line 1 is not "
@@ -121,8 +159,8 @@ TEST(WriteBigWig, WriterErrorsKeepTheirKind) {
 
 TEST(WriteBigWig, OutputInAMissingFolder) {
   PrivateTmp tmp;
-  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
-  auto written = velkin::write_bigwig(tmp.file("missing/out.bw"), header_chr1_to_chr10(), results);
+  auto written =
+      write_bigwig(tmp.file("missing/out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to create the bigWig file: Os { code: 2, kind: NotFound, message: \"No such "
@@ -135,19 +173,35 @@ TEST(WriteBigWig, TemporaryFolderMissing) {
   PrivateTmp tmp;
   ::setenv("TMPDIR", tmp.file("nowhere").c_str(), 1);
   const std::string out = tmp.file("out.bw");
-  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
-  auto written = velkin::write_bigwig(out, header_chr1_to_chr10(), results);
+  auto written = write_bigwig(out, header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
+}
+
+// A failure at any step leaves the file that was at the output path as it was.
+TEST(WriteBigWig, FailuresLeaveAnEarlierFileAsItWas) {
+  PrivateTmp tmp;
+  const std::string out = tmp.file("out.bw");
+  const std::string old = "an earlier file\n";
+  for (const std::string text : {"", "chrZ\t0\t10\t1\n", "chr1\t0\t10000\t1\n"}) {
+    SCOPED_TRACE(text);
+    {
+      std::ofstream file(out);
+      file << old;
+    }
+    ASSERT_FALSE(write_bigwig(out, header_chr1_to_chr10(), {text}));
+    std::ifstream file(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old);
+    EXPECT_EQ(tmp.root_entries(), (std::vector<std::string>{"out.bw", "tmp"}));
+    EXPECT_TRUE(tmp.tmp_is_empty());
+  }
 }
 
 TEST(WriteBigWig, OutputPermissionsFollowTheUmask) {
   PrivateTmp tmp;
   const mode_t old = ::umask(027);
-  const std::vector<ChunkResult> results{{"chr1", "chr1\t0\t10\t1\n", 0, 0}};
-  auto written = velkin::write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), results);
+  auto written = write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ::umask(old);
   ASSERT_TRUE(written);
   struct stat st;

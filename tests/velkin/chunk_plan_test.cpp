@@ -84,6 +84,44 @@ TEST(PlanChunks, RegionsThatSelectNothing) {
   EXPECT_TRUE(plan_chunks(kGenome, region("Chr1"), 50).empty());
 }
 
+// The sizes of the work items that group_chunks makes of chunks of the given lengths.
+std::vector<std::size_t> item_sizes(const std::vector<std::uint32_t>& lengths,
+                                    std::size_t max_chunks) {
+  std::vector<Chunk> chunks;
+  for (std::uint32_t length : lengths) chunks.push_back({.chrom = "c", .end = length});
+  std::vector<std::size_t> sizes;
+  const Chunk* next = chunks.data();
+  for (const std::span<const Chunk> item : group_chunks(chunks, max_chunks)) {
+    EXPECT_EQ(item.data(), next) << "items cover the chunks in order, without gaps";
+    next = item.data() + item.size();
+    sizes.push_back(item.size());
+  }
+  EXPECT_EQ(next, chunks.data() + chunks.size());
+  return sizes;
+}
+
+TEST(GroupChunks, ItemsOfConsecutiveChunksBoundedInCountAndBases) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> lengths;
+    std::size_t max_chunks;
+    std::vector<std::size_t> sizes;
+  };
+  const std::uint32_t full = TARGET_CHUNK_LEN;
+  const Case cases[] = {
+      {"no chunks", {}, 4, {}},
+      {"whole chunks one to an item", {full, full, 7}, 4, {1, 1, 1}},
+      {"small chunks up to the count", {10, 10, 10, 10, 10}, 2, {2, 2, 1}},
+      {"small chunks up to the bases", {full / 2, full / 2, 1, full / 2}, 10, {2, 2}},
+      {"a chunk longer than the target alone", {5, full * 2, 5}, 10, {1, 1, 1}},
+      {"one chunk per item", {1, 1, 1}, 1, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(item_sizes(c.lengths, c.max_chunks), c.sizes);
+  }
+}
+
 TEST(ParseRegion, Forms) {
   EXPECT_FALSE(parse_region(std::nullopt).value().has_value());
   const auto whole = region("chr1");

@@ -14,6 +14,9 @@
 namespace velkin {
 namespace {
 
+// Decompressed blocks a query reader keeps, at most 64 KiB each.
+constexpr int kBlockCacheBytes = 1 << 20;
+
 // Whether `path` can be opened for reading; the operating system's error when not.
 platform::Result<> check_readable(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -93,6 +96,25 @@ bool is_track_name(std::string_view name) {
   return true;
 }
 
+// Opens the file and checks that it is a BGZF-compressed BAM file.
+platform::Result<std::unique_ptr<htsFile, hts::FileCloser>> open_bam_file(
+    const std::string& bam_path) {
+  if (auto readable = check_readable(bam_path); !readable) {
+    return std::unexpected(std::move(readable.error()));
+  }
+  errno = 0;
+  std::unique_ptr<htsFile, hts::FileCloser> file(hts_open(bam_path.c_str(), "rb"));
+  if (!file) {
+    if (errno != 0) return platform::fail(platform::Error::last_os());
+    return platform::fail("cannot read the file as BAM");
+  }
+  const htsFormat* format = hts_get_format(file.get());
+  if (format->format != htsExactFormat::bam || format->compression != htsCompression::bgzf) {
+    return platform::fail("not a BAM file");
+  }
+  return file;
+}
+
 }  // namespace
 
 void silence_htslib_log() {
@@ -126,62 +148,67 @@ ReferenceSpan reference_span(const bam1_t& record) {
   return span;
 }
 
-platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, IndexUse use) {
-  auto index_path = find_index(bam_path);
-  if (!index_path) return std::unexpected(std::move(index_path.error()));
-  IndexedBam bam;
-  bam.index_path_ = index_path->path;
-  if (use == IndexUse::Queries) {
-    bam.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
-                                   HTS_IDX_SILENT_FAIL));
+platform::Result<BamHeader> BamHeader::open(const std::string& bam_path) {
+  if (auto index_path = find_index(bam_path); !index_path) {
+    return std::unexpected(std::move(index_path.error()));
   }
-  if (use == IndexUse::Queries && !bam.index_) {
-    return platform::fail("invalid or truncated index file {}",
-                          platform::lossy_utf8(index_path->path));
-  }
-  if (auto readable = check_readable(bam_path); !readable) {
-    return std::unexpected(std::move(readable.error()));
-  }
-  errno = 0;
-  bam.file_.reset(hts_open(bam_path.c_str(), "rb"));
-  if (!bam.file_) {
-    if (errno != 0) return platform::fail(platform::Error::last_os());
-    return platform::fail("cannot read the file as BAM");
-  }
-  const htsFormat* format = hts_get_format(bam.file_.get());
-  if (format->format != htsExactFormat::bam || format->compression != htsCompression::bgzf) {
-    return platform::fail("not a BAM file");
-  }
-  return bam;
+  auto file = open_bam_file(bam_path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  BamHeader header;
+  header.file_ = std::move(*file);
+  return header;
 }
 
-platform::Result<> IndexedBam::read_header() {
+platform::Result<> BamHeader::read() {
   errno = 0;
   header_.reset(sam_hdr_read(file_.get()));
-  if (header_) {
-    if (index_ && hts_idx_nseq(index_.get()) != header_->n_targets) {
-      return platform::fail(
-          "index {} does not belong to this BAM file: it lists {} reference "
-          "sequences, the header {}",
-          platform::lossy_utf8(index_path_), hts_idx_nseq(index_.get()), header_->n_targets);
-    }
-    return {};
-  }
+  if (header_) return {};
   const BGZF* bgzf = file_->fp.bgzf;
   if (bgzf != nullptr && bgzf->errcode != 0) return platform::fail(bgzf_failure(bgzf));
   return platform::fail("invalid BAM header");
 }
 
-int IndexedBam::resolve_reference(std::string_view name, std::uint64_t expected) const {
-  const sam_hdr_t& header = *header_;
-  if (expected < static_cast<std::uint64_t>(header.n_targets) &&
-      name == header.target_name[expected]) {
-    return static_cast<int>(expected);
+std::vector<int> BamHeader::query_references(const ChromList& chroms) {
+  sam_hdr_t& header = *header_;
+  std::vector<int> tids;
+  tids.reserve(chroms.size());
+  for (std::size_t i = 0; i < chroms.size(); ++i) {
+    const std::string& name = chroms[i].name;
+    if (i < static_cast<std::size_t>(header.n_targets) && name == header.target_name[i]) {
+      tids.push_back(static_cast<int>(i));
+      continue;
+    }
+    // sam_hdr_name2tid also knows alternative names; only an exact name counts here.
+    const int tid = sam_hdr_name2tid(&header, name.c_str());
+    tids.push_back(tid >= 0 && name == header.target_name[tid] ? tid : -1);
   }
-  // sam_hdr_name2tid also knows alternative names; only an exact name counts here.
-  const int tid = sam_hdr_name2tid(const_cast<sam_hdr_t*>(&header), std::string(name).c_str());
-  if (tid < 0 || name != header.target_name[tid]) return -1;
-  return tid;
+  return tids;
+}
+
+platform::Result<BamIndex> BamIndex::load(const std::string& bam_path, const sam_hdr_t& header) {
+  auto index_path = find_index(bam_path);
+  if (!index_path) return std::unexpected(std::move(index_path.error()));
+  BamIndex index;
+  index.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
+                                   HTS_IDX_SILENT_FAIL));
+  if (!index.index_) {
+    return platform::fail("invalid or truncated index file {}",
+                          platform::lossy_utf8(index_path->path));
+  }
+  if (hts_idx_nseq(index.index_.get()) != header.n_targets) {
+    return platform::fail(
+        "index {} does not belong to this BAM file: it lists {} reference "
+        "sequences, the header {}",
+        platform::lossy_utf8(index_path->path), hts_idx_nseq(index.index_.get()), header.n_targets);
+  }
+  return index;
+}
+
+platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BamIndex& index) {
+  auto file = open_bam_file(bam_path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  hts_set_cache_size(file->get(), kBlockCacheBytes);
+  return IndexedBam(std::move(*file), index);
 }
 
 platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
@@ -205,8 +232,17 @@ platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
 
 std::unique_ptr<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,
                                                std::int64_t end) {
-  hts_itr_t* iterator = hts_itr_query(bam.index_.get(), tid, begin, end, read_checked_record);
+  hts_itr_t* iterator =
+      hts_itr_query(bam.index_->index_.get(), tid, begin, end, read_checked_record);
   if (iterator == nullptr) return nullptr;
+  // A query whose first chunk of records starts where the reader stands (the next small reference
+  // after the one just read) begins there: htslib would seek to it, which drops the block in hand
+  // and decompresses (or copies from the cache) the same block again for every query.
+  if (iterator->off != nullptr && iterator->n_off > 0 &&
+      static_cast<std::uint64_t>(bgzf_tell(bam.file_->fp.bgzf)) == iterator->off[0].u) {
+    iterator->i = 0;
+    iterator->curr_off = iterator->off[0].u;
+  }
   return std::unique_ptr<RegionQuery>(new RegionQuery(bam, iterator));
 }
 

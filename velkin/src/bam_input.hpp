@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <htslib/sam.h>
 
@@ -47,35 +48,62 @@ struct ReferenceSpan {
 };
 ReferenceSpan reference_span(const bam1_t& record);
 
-// A BAM file opened for random access with its index ("{bam}.bai", or "{bam}.csi" when there is
-// no .bai file).
-class IndexedBam {
+// The BAM file's header, read once by the run.
+class BamHeader {
  public:
-  // Opens the index, then the BAM file. Failures carry no context: the caller names the file.
-  // With IndexUse::HeaderOnly the index file is only opened, not loaded: a reader that serves
-  // the header alone must not fail on an index that the BAI statistics report in their own words.
-  enum class IndexUse { Queries, HeaderOnly };
-  static platform::Result<IndexedBam> open(const std::string& bam_path,
-                                           IndexUse use = IndexUse::Queries);
+  // Opens the BAM file for its header. The index file must be there and readable but is not
+  // loaded: a reader of the header alone must not fail on an index that the BAI statistics report
+  // in their own words. Failures carry no context: the caller names the file.
+  static platform::Result<BamHeader> open(const std::string& bam_path);
 
-  // Reads the header (SAM text and reference list); needed before any query. A loaded index
-  // must list as many references as the header: one that does not belongs to another file, and
-  // its queries would silently find nothing.
-  platform::Result<> read_header();
-  const sam_hdr_t& header() const { return *header_; }
+  // Reads the header (SAM text and reference list).
+  platform::Result<> read();
+  const sam_hdr_t& get() const { return *header_; }
 
-  // The header index of the reference named exactly `name` (byte for byte), or -1. `expected`
-  // is tried first: the index of that name when the file was planned.
-  int resolve_reference(std::string_view name, std::uint64_t expected) const;
+  // For each entry of `chroms` (this header's references), the header index of the reference
+  // whose name is exactly the entry's name text (byte for byte), or -1 when there is none: the
+  // entry's own index, unless its name is not valid UTF-8 and its text was decoded lossily.
+  std::vector<int> query_references(const ChromList& chroms);
+
+ private:
+  BamHeader() = default;
+
+  std::unique_ptr<htsFile, hts::FileCloser> file_;
+  std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
+};
+
+// The index of a BAM file ("{bam}.bai", or "{bam}.csi" when there is no .bai file), loaded once
+// and shared by the readers of every pool thread: queries only read it.
+class BamIndex {
+ public:
+  // Loads the index of the BAM file with header `header`. Fails without context (the caller names
+  // the file) when the index cannot be found, read or understood, or lists another number of
+  // references than the header: it then belongs to another file, and its queries would silently
+  // find nothing.
+  static platform::Result<BamIndex> load(const std::string& bam_path, const sam_hdr_t& header);
 
  private:
   friend class RegionQuery;
-  IndexedBam() = default;
+  BamIndex() = default;
 
-  std::string index_path_;
   std::unique_ptr<hts_idx_t, hts::IndexDestroyer> index_;
+};
+
+// A BAM file opened for queries through a shared index. Its header is not read: the run's
+// BamHeader has it. Blocks decompressed for one query are kept for the next ones, since the
+// queries of neighbouring small references mostly fall into the same block.
+class IndexedBam {
+ public:
+  // `index` must outlive the reader. Failures carry no context: the caller names the file.
+  static platform::Result<IndexedBam> open(const std::string& bam_path, const BamIndex& index);
+
+ private:
+  friend class RegionQuery;
+  IndexedBam(std::unique_ptr<htsFile, hts::FileCloser> file, const BamIndex& index)
+      : file_(std::move(file)), index_(&index) {}
+
   std::unique_ptr<htsFile, hts::FileCloser> file_;
-  std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
+  const BamIndex* index_;
 };
 
 // The header's references in header order, lengths cut to their low 32 bits. Fails, naming the

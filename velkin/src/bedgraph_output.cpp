@@ -1,23 +1,39 @@
-// Writing the chunk results as a bedGraph file.
+// The bedGraph track: the chunk texts written as they come, under a temporary name until the file
+// is complete.
+#include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
-#include "platform/fs/output_file.hpp"
 #include "platform/text/utf8.hpp"
 #include "track_output.hpp"
 
 namespace velkin {
+namespace {
 
-platform::Result<> write_bedgraph(const std::string& path, std::span<const ChunkResult> results) {
-  auto file = platform::OutputFile::create(path);
+class BedGraphOutput final : public TrackOutput {
+ public:
+  explicit BedGraphOutput(platform::AtomicOutput file)
+      : file_(std::move(file)), writer_(file_.fd()) {}
+
+  platform::Result<> add(std::string_view text) override { return writer_.write(text); }
+
+  platform::Result<> finish() override {
+    if (auto flushed = writer_.flush(); !flushed) return flushed;
+    return file_.commit();
+  }
+
+ private:
+  platform::AtomicOutput file_;
+  platform::BufferedWriter writer_;
+};
+
+}  // namespace
+
+platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path) {
+  auto file = platform::AtomicOutput::create(path);
   if (!file) {
     return platform::fail(
         std::move(file.error()).context(fmt::format("creating {}", platform::lossy_utf8(path))));
   }
-  platform::BufferedWriter writer(file->fd());
-  for (const ChunkResult& result : results) {
-    if (auto written = writer.write(result.text); !written) return written;
-  }
-  if (auto flushed = writer.flush(); !flushed) return flushed;
-  return file->close();
+  return std::make_unique<BedGraphOutput>(std::move(*file));
 }
 
 }  // namespace velkin

@@ -1,14 +1,13 @@
-// Writing the chunk results as a bigWig file: the texts go through a temporary bedGraph file that
-// the bigWig writer reads back as a stream of lines.
-#include <fcntl.h>
+// The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on; once
+// the last one is in, the bigWig writer reads that file back as a stream of lines into the output,
+// which appears under its name only when complete.
 #include <algorithm>
-#include <vector>
 
 #include "bigwig_errors.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
-#include "platform/fs/unique_fd.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/line_reader.hpp"
 #include "track_output.hpp"
@@ -41,26 +40,37 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   return sizes;
 }
 
-// The writer needs each chromosome's lines together and the chromosomes in increasing byte
-// order, whatever the order of the BAM header; a stable sort keeps each chromosome's chunks in
-// the order received (ascending start).
-std::vector<const ChunkResult*> in_name_order(std::span<const ChunkResult> results) {
-  std::vector<const ChunkResult*> order;
-  order.reserve(results.size());
-  for (const ChunkResult& r : results) order.push_back(&r);
-  std::stable_sort(order.begin(), order.end(), [](const ChunkResult* a, const ChunkResult* b) {
-    return std::string_view(a->chrom) < std::string_view(b->chrom);
-  });
-  return order;
-}
+class BigWigOutput final : public TrackOutput {
+ public:
+  BigWigOutput(bw::ChromSizes sizes, platform::AtomicOutput file, platform::TempFile lines)
+      : sizes_(std::move(sizes)),
+        file_(std::move(file)),
+        lines_(std::move(lines)),
+        lines_writer_(lines_.fd()) {}
 
-platform::Result<> write_texts(int fd, std::span<const ChunkResult> results) {
-  platform::BufferedWriter writer(fd);
-  for (const ChunkResult* r : in_name_order(results)) {
-    if (auto written = writer.write(r->text); !written) return written;
+  platform::Result<> add(std::string_view text) override { return lines_writer_.write(text); }
+
+  platform::Result<> finish() override {
+    if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
+    auto lines = platform::LineReader::open(lines_.path());
+    if (!lines) return platform::fail(std::move(lines.error()));
+    bw::LineReaderSource source(*lines);
+    auto pool = platform::ThreadPool::create(kWriterThreads);
+    if (!pool) return platform::fail(std::move(pool.error()));
+    auto result = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, *pool);
+    if (!result) return platform::fail(wrap_write_error(result.error()));
+    if (auto committed = file_.commit(); !committed) {
+      return platform::fail(wrap_write_error(bw::WriteError::io(committed.error())));
+    }
+    return {};
   }
-  return writer.flush();
-}
+
+ private:
+  bw::ChromSizes sizes_;
+  platform::AtomicOutput file_;
+  platform::TempFile lines_;
+  platform::BufferedWriter lines_writer_;
+};
 
 }  // namespace
 
@@ -72,26 +82,20 @@ platform::Error wrap_write_error(const bw::WriteError& error) {
   return platform::Error("Failed to write the bigWig file: " + error.debug());
 }
 
-platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
-                                std::span<const ChunkResult> results) {
-  auto pool = platform::ThreadPool::create(kWriterThreads);
-  if (!pool) return platform::fail(std::move(pool.error()));
-  const bw::ChromSizes sizes = chrom_sizes(chroms);
-  const platform::UniqueFd file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return platform::fail(wrap_create_file_error(errno));
-  bw::Writer writer(file.get(), writer_settings());
+std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
+  std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) {
+    return std::string_view(a.chrom) < std::string_view(b.chrom);
+  });
+  return chunks;
+}
 
-  auto temp = platform::TempFile::create();
-  if (!temp) return platform::fail(std::move(temp.error()));
-  if (auto written = write_texts(temp->fd(), results); !written) return written;
-  auto lines = platform::LineReader::open(temp->path());
+platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
+                                                           const ChromList& chroms) {
+  auto file = platform::AtomicOutput::create(path);
+  if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
+  auto lines = platform::TempFile::create();
   if (!lines) return platform::fail(std::move(lines.error()));
-  bw::LineReaderSource source(*lines);
-
-  auto result = std::move(writer).write(sizes, source, *pool);
-  if (!result) return platform::fail(wrap_write_error(result.error()));
-  return {};
+  return std::make_unique<BigWigOutput>(chrom_sizes(chroms), std::move(*file), std::move(*lines));
 }
 
 }  // namespace velkin

@@ -6,7 +6,8 @@
 
 namespace velkin {
 
-// A run of whole bins of one reference: start is a multiple of the bin size, start < end <= chrom_len.
+// A run of whole bins of one reference: start is a multiple of the bin size, start < end <=
+// chrom_len.
 struct Chunk {
   std::string chrom;
   std::uint64_t tid = 0;
@@ -17,10 +18,7 @@ struct Chunk {
 
 // A chunk's finished bedGraph lines, possibly empty.
 struct ChunkResult {
-  std::string chrom;
   std::string text;
-  std::uint64_t tid = 0;
-  std::uint32_t start = 0;
 };
 
 }  // namespace velkin

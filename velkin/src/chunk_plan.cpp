@@ -45,7 +45,8 @@ platform::Result<std::optional<RegionFilter>> parse_region(
     const std::optional<std::string>& region) {
   if (!region) return std::optional<RegionFilter>();
   const std::vector<std::string_view> pieces = split_colons(*region);
-  if (pieces.size() == 1) return RegionFilter{.chrom = *region, .start = std::nullopt, .end = std::nullopt};
+  if (pieces.size() == 1)
+    return RegionFilter{.chrom = *region, .start = std::nullopt, .end = std::nullopt};
   if (pieces.size() != 3) return platform::fail("Bad --region: {}", *region);
   auto start = parse_position(pieces[1]);
   if (!start) return std::unexpected(std::move(start.error()));
@@ -75,6 +76,24 @@ std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<Regi
     add_chunks(chunks, entry, tid, first, limit, chunk_len);
   }
   return chunks;
+}
+
+std::vector<std::span<const Chunk>> group_chunks(std::span<const Chunk> chunks,
+                                                 std::size_t max_chunks) {
+  std::vector<std::span<const Chunk>> items;
+  std::size_t first = 0;
+  std::uint64_t bases = 0;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const std::uint64_t length = chunks[i].end - chunks[i].start;
+    if (i > first && (i - first == max_chunks || bases + length > TARGET_CHUNK_LEN)) {
+      items.push_back(chunks.subspan(first, i - first));
+      first = i;
+      bases = 0;
+    }
+    bases += length;
+  }
+  if (first < chunks.size()) items.push_back(chunks.subspan(first));
+  return items;
 }
 
 }  // namespace velkin

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,12 @@ platform::Result<std::optional<RegionFilter>> parse_region(
 // `bin_size` bases from base 0 of every reference.
 std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<RegionFilter>& region,
                                std::uint32_t bin_size);
+
+// The work items of the counting pool: runs of consecutive chunks, each of at most `max_chunks`
+// chunks and, beyond its first chunk, at most TARGET_CHUNK_LEN bases in all. Small references
+// then come many to an item, so that one thread queries neighbouring parts of the file one after
+// another instead of every thread touching every part.
+std::vector<std::span<const Chunk>> group_chunks(std::span<const Chunk> chunks,
+                                                 std::size_t max_chunks);
 
 }  // namespace velkin

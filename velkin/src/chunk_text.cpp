@@ -167,11 +167,12 @@ void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32
               std::string_view(value_text, write_value(value, value_text)));
 }
 
-std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
-                       double scale, TextMode mode) {
-  std::string text;
-  text.reserve(std::min<std::size_t>(counts.size(), 1024) * 64);
-  ValueTexts value_texts;
+namespace {
+
+// Calls line(start, end, value_text) for every line of the chunk, in order.
+template <class Line>
+void for_each_line(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
+                   double scale, TextMode mode, ValueTexts& value_texts, Line&& line) {
   const auto bin_value = [&](float count) {
     if (count == 0.0f && mode.skip_non_covered_regions) {
       return std::numeric_limits<double>::quiet_NaN();
@@ -187,17 +188,16 @@ std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::u
   };
   // `count` is any count of the line's bins: all of them give the line's value.
   const auto emit = [&](std::uint32_t start, std::uint32_t end, float count, double value) {
-    if (!std::isnan(value))
-      append_line(text, chunk.chrom, start, end, value_texts.text(count, value));
+    if (!std::isnan(value)) line(start, end, value_texts.text(count, value));
   };
 
   if (mode.fixed_step) {
     for (std::size_t i = 0; i < counts.size(); ++i) {
       emit(bin_start(i), bin_end(i), counts[i], bin_value(counts[i]));
     }
-    return text;
+    return;
   }
-  if (counts.empty()) return text;
+  if (counts.empty()) return;
   // Equal counts give equal values, so only a change of count needs the values compared; long
   // stretches of one count (no coverage above all) cost one comparison per bin.
   std::size_t run_first = 0;
@@ -214,6 +214,33 @@ std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::u
     run_value = value;
   }
   emit(bin_start(run_first), bin_end(counts.size() - 1), run_count, run_value);
+}
+
+std::size_t decimal_digits(std::uint32_t n) {
+  std::size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
+                       double scale, TextMode mode) {
+  // The lines are measured first and written into a string of exactly their length: a string
+  // grown by doubling would hold up to twice the text, and a chunk of 1-base bins has megabytes.
+  ValueTexts value_texts;
+  std::size_t length = 0;
+  for_each_line(chunk, counts, bin_size, scale, mode, value_texts,
+                [&](std::uint32_t start, std::uint32_t end, std::string_view value_text) {
+                  length += chunk.chrom.size() + decimal_digits(start) + decimal_digits(end) +
+                            value_text.size() + 4;
+                });
+  std::string text;
+  text.reserve(length);
+  for_each_line(chunk, counts, bin_size, scale, mode, value_texts,
+                [&](std::uint32_t start, std::uint32_t end, std::string_view value_text) {
+                  append_line(text, chunk.chrom, start, end, value_text);
+                });
   return text;
 }
 

@@ -11,15 +11,15 @@
 namespace velkin {
 namespace {
 
-// The per-bin counts of one chunk and the record tests that feed them.
+// The per-bin counts of one chunk, kept in `counts` (zeroed here), and the record tests that feed
+// them.
 class ChunkCounter {
  public:
-  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist)
-      : chunk_(chunk),
-        cli_(cli),
-        blacklist_(blacklist),
-        bin_size_(cli.bin_size),
-        counts_((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f) {}
+  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist,
+               std::vector<float>& counts)
+      : chunk_(chunk), cli_(cli), blacklist_(blacklist), bin_size_(cli.bin_size), counts_(counts) {
+    counts_.assign((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f);
+  }
 
   // Applies the record tests in order and counts the read's fragment when it passes them all.
   platform::Result<> add(const bam1_t& record, const ReferenceSpan& span);
@@ -34,7 +34,7 @@ class ChunkCounter {
   const Cli& cli_;
   const Blacklist& blacklist_;
   const std::uint32_t bin_size_;
-  std::vector<float> counts_;
+  std::vector<float>& counts_;
   SeenAtStart seen_at_start_;
 };
 
@@ -95,9 +95,19 @@ void ChunkCounter::count(Fragment fragment) {
   }
 }
 
-ChunkResult result_of(const Chunk& chunk, std::string text) {
-  return ChunkResult{
-      .chrom = chunk.chrom, .text = std::move(text), .tid = chunk.tid, .start = chunk.start};
+// The reader and the record buffer of the workspace, made when it has none yet.
+platform::Result<> open_workspace(CountWorkspace& workspace, const CountShared& shared) {
+  if (!workspace.bam) {
+    auto bam = IndexedBam::open(shared.cli.bam, shared.index);
+    if (!bam) return std::unexpected(std::move(bam.error()));
+    workspace.bam.emplace(std::move(*bam));
+  }
+  if (!workspace.record) {
+    auto record = new_bam_record();
+    if (!record) return std::unexpected(std::move(record.error()));
+    workspace.record = std::move(*record);
+  }
+  return {};
 }
 
 }  // namespace
@@ -111,36 +121,37 @@ QueryWindow query_window(const Chunk& chunk, const Cli& cli) {
   };
 }
 
-platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared& shared) {
-  const Cli& cli = *shared.cli;
+platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared& shared,
+                                          CountWorkspace& workspace) {
+  const Cli& cli = shared.cli;
   // The bin arithmetic divides by the bin size; the run refuses 0 before planning.
   if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
-  auto bam = IndexedBam::open(*shared.bam_path);
-  if (!bam) return std::unexpected(std::move(bam.error()));
-  if (auto header = bam->read_header(); !header) return std::unexpected(std::move(header.error()));
+  if (auto opened = open_workspace(workspace, shared); !opened) {
+    return std::unexpected(std::move(opened.error()));
+  }
+  IndexedBam& bam = *workspace.bam;
   const QueryWindow window = query_window(chunk, cli);
-  ChunkCounter counter(chunk, cli, *shared.blacklist);
+  ChunkCounter counter(chunk, cli, shared.blacklist, workspace.counts);
 
-  const int tid = bam->resolve_reference(chunk.chrom, chunk.tid);
-  if (tid < 0) return result_of(chunk, {});
+  const int tid = shared.query_tids[chunk.tid];
+  if (tid < 0) return ChunkResult{};
   const auto query =
-      RegionQuery::make(*bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
-  if (!query) return result_of(chunk, {});
+      RegionQuery::make(bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
+  if (!query) return ChunkResult{};
 
-  auto record = new_bam_record();
-  if (!record) return std::unexpected(std::move(record.error()));
+  bam1_t& record = *workspace.record;
   while (true) {
-    auto more = query->next(**record);
+    auto more = query->next(record);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
-    if (auto added = counter.add(**record, query->span()); !added) {
+    if (auto added = counter.add(record, query->span()); !added) {
       return std::unexpected(std::move(added.error()));
     }
   }
   const TextMode mode{.fixed_step = cli.fixed_step,
                       .skip_non_covered_regions = cli.skip_non_covered_regions};
-  return result_of(chunk,
-                   chunk_text(chunk, counter.counts(), cli.bin_size, shared.scale_factor, mode));
+  return ChunkResult{
+      .text = chunk_text(chunk, counter.counts(), cli.bin_size, shared.scale_factor, mode)};
 }
 
 }  // namespace velkin

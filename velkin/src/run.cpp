@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bam_input.hpp"
@@ -12,10 +14,9 @@
 #include "cli.hpp"
 #include "count_chunk.hpp"
 #include "normalisation.hpp"
-#include "ordered_map.hpp"
 #include "platform/fs/same_file.hpp"
+#include "platform/pool/ordered_pipeline.hpp"
 #include "platform/pool/thread_pool.hpp"
-#include "platform/text/ascii_case.hpp"
 #include "platform/text/utf8.hpp"
 #include "track_output.hpp"
 
@@ -44,23 +45,79 @@ platform::Result<> check_output_path(const Cli& cli) {
   return platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
 }
 
-platform::Result<std::vector<ChunkResult>> count_all(const std::vector<Chunk>& chunks,
-                                                     const CountShared& shared,
-                                                     std::size_t threads) {
-  auto pool = platform::ThreadPool::create(threads);
-  if (!pool) return std::unexpected(std::move(pool.error()));
-  return ordered_map<ChunkResult>(*pool, chunks.size(), [&](std::size_t i) {
-    const CountShared task_shared = shared;  // the task's own references
-    return count_chunk(chunks[i], task_shared);
-  });
+// Work items per pool thread at least, when there are that many chunks: items of equal cost
+// rarely are, and many items keep every thread busy to the end.
+constexpr std::size_t kItemsPerThread = 16;
+
+// Work items alive at once: one in work per pool thread, and half as many finished ones waiting for
+// their turn in the output, so that a thread can go on while an earlier item is still being
+// counted. A chunk of 1-base bins holds tens of megabytes of text: more would cost memory, fewer
+// would leave threads idle.
+std::size_t items_alive(std::size_t threads) {
+  return threads + threads / 2;
 }
 
-platform::Result<> write_track(const Cli& cli, const ChromList& chroms,
-                               const std::vector<ChunkResult>& results) {
-  const std::string format = platform::ascii_lower(cli.out_file_format);
-  if (format == "bedgraph") return write_bedgraph(cli.out_file_name, results);
-  if (format == "bigwig") return write_bigwig(cli.out_file_name, ChromList(chroms), results);
-  return platform::fail("Unsupported --outFileFormat: {}", format);
+// The results of one work item's chunks, in plan order.
+platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
+                                                      const CountShared& shared,
+                                                      CountWorkspace& workspace) {
+  std::vector<ChunkResult> results;
+  results.reserve(item.size());
+  for (const Chunk& chunk : item) {
+    auto counted = count_chunk(chunk, shared, workspace);
+    if (!counted) return std::unexpected(std::move(counted.error()));
+    results.push_back(std::move(*counted));
+  }
+  return results;
+}
+
+// Counts the chunks on the pool and hands their texts to the output in plan order, each as soon
+// as every chunk before it is in. The first counting failure (in time) ends the run. A failure of
+// the output only stops its writing until counting is over, and is reported then: counting
+// failures come first, as they would if the output were made after counting.
+platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
+                              platform::Result<std::unique_ptr<TrackOutput>> output) {
+  std::optional<platform::Error> output_error;
+  if (!output) output_error = std::move(output.error());
+  auto pool =
+      platform::ThreadPool::create(thread_count(shared.cli.number_of_processors, chunks.size()));
+  if (!pool) return std::unexpected(std::move(pool.error()));
+  const std::size_t threads = pool->threads();
+  const auto items =
+      group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
+  std::vector<CountWorkspace> workspaces(threads);
+  auto counted = pool->execute([&] {
+    return platform::run_ordered_indexes(
+        items.size(), items_alive(threads),
+        [&](std::size_t i) {
+          return count_item(items[i], shared,
+                            workspaces.at(platform::ThreadPool::current_thread_index()));
+        },
+        [&](std::vector<ChunkResult> results) -> platform::Result<> {
+          for (const ChunkResult& result : results) {
+            if (output_error) return {};
+            if (auto added = (*output)->add(result.text); !added) {
+              output_error = std::move(added.error());
+            }
+          }
+          return {};
+        });
+  });
+  if (!counted) return counted;
+  if (output_error) return std::unexpected(std::move(*output_error));
+  return (*output)->finish();
+}
+
+platform::Result<std::unique_ptr<TrackOutput>> open_output(
+    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
+  if (!format) return std::unexpected(format.error());
+  switch (*format) {
+    case TrackFormat::bedgraph:
+      return open_bedgraph(cli.out_file_name);
+    case TrackFormat::bigwig:
+      return open_bigwig(cli.out_file_name, chroms);
+  }
+  std::unreachable();
 }
 
 }  // namespace
@@ -73,11 +130,11 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
-  auto bam = platform::with_context(IndexedBam::open(cli.bam, IndexedBam::IndexUse::HeaderOnly),
-                                    fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
-  if (!bam) return std::unexpected(std::move(bam.error()));
-  if (auto header = bam->read_header(); !header) return header;
-  auto header_chroms = chrom_list(bam->header());
+  auto header = platform::with_context(
+      BamHeader::open(cli.bam), fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (auto read = header->read(); !read) return read;
+  auto header_chroms = chrom_list(header->get());
   if (!header_chroms) return std::unexpected(std::move(header_chroms.error()));
   const ChromList chroms = std::move(*header_chroms);
 
@@ -92,25 +149,31 @@ platform::Result<> run_coverage(int argc, char** argv) {
 
   const auto region = parse_region(cli.region);
   if (!region) return std::unexpected(std::move(region.error()));
-  const std::vector<Chunk> chunks = plan_chunks(chroms, *region, cli.bin_size);
+  const auto format = parse_track_format(cli.out_file_format);
+  std::vector<Chunk> chunks = plan_chunks(chroms, *region, cli.bin_size);
+  if (format && *format == TrackFormat::bigwig) chunks = in_name_order(std::move(chunks));
   if (cli.verbose) {
     progress(fmt::format("[velkin] {} chunks across {} chroms\n", chunks.size(), chroms.size()));
   }
 
-  const CountShared shared{
-      .bam_path = std::make_shared<const std::string>(cli.bam),
-      .cli = std::make_shared<const Cli>(cli),
-      .blacklist = std::make_shared<const Blacklist>(std::move(*blacklist)),
-      .scale_factor = *scale,
-  };
-  auto results = count_all(chunks, shared, thread_count(cli.number_of_processors, chunks.size()));
-  if (!results) return std::unexpected(std::move(results.error()));
-  std::stable_sort(results->begin(), results->end(),
-                   [](const ChunkResult& a, const ChunkResult& b) {
-                     return a.tid != b.tid ? a.tid < b.tid : a.start < b.start;
-                   });
-
-  if (auto written = write_track(cli, chroms, *results); !written) return written;
+  if (chunks.empty()) {
+    // Nothing to count, and no index to read.
+    auto output = open_output(format, cli, chroms);
+    if (!output) return std::unexpected(std::move(output.error()));
+    if (auto written = (*output)->finish(); !written) return written;
+  } else {
+    // One index for all threads: queries only read it.
+    auto index = BamIndex::load(cli.bam, header->get());
+    if (!index) return std::unexpected(std::move(index.error()));
+    const std::vector<int> query_tids = header->query_references(chroms);
+    const CountShared shared{.cli = cli,
+                             .index = *index,
+                             .query_tids = query_tids,
+                             .blacklist = *blacklist,
+                             .scale_factor = *scale};
+    auto written = count_into(chunks, shared, open_output(format, cli, chroms));
+    if (!written) return written;
+  }
   if (cli.verbose) {
     progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(cli.out_file_name)));
   }

@@ -1,8 +1,11 @@
-// Writing the ordered chunk results as a bedGraph or a bigWig file.
+// The track file being written while counting goes on: the chunk texts arrive one by one in the
+// order the format takes them, and the file is completed once the last one is in.
 #pragma once
 
-#include <span>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "chrom_list.hpp"
 #include "chunk.hpp"
@@ -10,9 +13,35 @@
 
 namespace velkin {
 
-platform::Result<> write_bedgraph(const std::string& path, std::span<const ChunkResult> results);
+enum class TrackFormat { bedgraph, bigwig };
 
-platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
-                                std::span<const ChunkResult> results);
+// --outFileFormat in any letter case; "Unsupported --outFileFormat: " and the text in lower case
+// for anything else.
+platform::Result<TrackFormat> parse_track_format(std::string_view text);
+
+// The chunks in the order the bigWig writer takes their lines: chromosomes in increasing byte
+// order of their names, whatever the order of the BAM header, each chromosome's chunks (and those
+// of a name that the header repeats) in plan order.
+std::vector<Chunk> in_name_order(std::vector<Chunk> chunks);
+
+class TrackOutput {
+ public:
+  virtual ~TrackOutput() = default;
+
+  // Appends the next chunk's text.
+  virtual platform::Result<> add(std::string_view text) = 0;
+
+  // Completes the file after the last text.
+  virtual platform::Result<> finish() = 0;
+};
+
+// A bedGraph file: the texts as they are. The creation error carries "creating {path}".
+platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path);
+
+// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads back
+// as a stream of lines in finish(). `chroms` gives the chromosome lengths; of two header entries
+// of one name, the later one's length counts.
+platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
+                                                           const ChromList& chroms);
 
 }  // namespace velkin
