@@ -1,12 +1,12 @@
-#include "matrix_main.hpp"
+#include "orsimo/src/matrix_main.hpp"
 
 #include <new>
 #include <stdexcept>
 #include <variant>
 
-#include "cli.hpp"
-#include "params.hpp"
-#include "run_matrix.hpp"
+#include "orsimo/src/cli.hpp"
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/run_matrix.hpp"
 
 namespace orsimo {
 

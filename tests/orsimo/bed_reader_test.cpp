@@ -1,11 +1,11 @@
-#include "bed_reader.hpp"
+#include "orsimo/src/regions/bed_reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "path_names.hpp"
+#include "orsimo/src/path_names.hpp"
 #include "temp_files.hpp"
 
 namespace {

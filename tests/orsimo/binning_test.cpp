@@ -1,4 +1,4 @@
-#include "binning.hpp"
+#include "orsimo/src/sampling/binning.hpp"
 
 #include <gtest/gtest.h>
 
