@@ -37,18 +37,29 @@ DEPTHS = [2.5, 3.5, 1.8, 4.5]
 SCALES = [0.0372, 0.0291, 0.0517, 0.0204]
 
 
-def make_genes(rng):
-    """Genes as (chrom index, start, end, strand), sorted by chromosome and start."""
+def place_regions(rng, count, draw_lengths):
+    """`count` regions as (chrom index, start, end, strand), sorted by chromosome and start: each
+    on a chromosome drawn by length, with a length from draw_lengths(count), placed uniformly."""
     lengths = np.array([length for _, length in CHROMS], dtype=np.int64)
-    chrom_of = rng.choice(len(CHROMS), size=GENES, p=lengths / lengths.sum())
-    # Gene lengths: log-normal around 15 kb, from a few hundred bases to about 2 Mbp.
-    gene_len = np.exp(rng.normal(np.log(15_000), 1.3, size=GENES)).astype(np.int64)
-    gene_len = np.clip(gene_len, 300, 2_000_000)
-    start = (rng.random(GENES) * (lengths[chrom_of] - gene_len)).astype(np.int64)
-    end = start + gene_len
-    strand = np.where(rng.random(GENES) < 0.5, "+", "-")
+    chrom_of = rng.choice(len(CHROMS), size=count, p=lengths / lengths.sum())
+    region_len = draw_lengths(count)
+    start = (rng.random(count) * (lengths[chrom_of] - region_len)).astype(np.int64)
+    end = start + region_len
+    strand = np.where(rng.random(count) < 0.5, "+", "-")
     order = np.lexsort((start, chrom_of))
     return chrom_of[order], start[order], end[order], strand[order]
+
+
+def make_genes(rng):
+    """Genes with lengths log-normal around 15 kb, from a few hundred bases to about 2 Mbp."""
+    return place_regions(rng, GENES, lambda n: np.clip(
+        np.exp(rng.normal(np.log(15_000), 1.3, size=n)).astype(np.int64), 300, 2_000_000))
+
+
+def make_elements(rng):
+    """Elements of ELEMENT_LEN bases; they may overlap, as the elements of a real catalogue from
+    several cell types do."""
+    return place_regions(rng, ELEMENTS, lambda n: np.full(n, ELEMENT_LEN, dtype=np.int64))
 
 
 def shared_profile(rng, n_bins, tss_bins):
@@ -99,18 +110,6 @@ def runs(values, chrom_len):
     starts = first.astype(np.int64) * BIN
     ends = np.minimum(last.astype(np.int64) * BIN, chrom_len)
     return starts, ends, values[first].astype(np.float64)
-
-
-def make_elements(rng):
-    """Elements as (chrom index, start, end, strand), sorted by chromosome and start; they may
-    overlap, as the elements of a real catalogue from several cell types do."""
-    lengths = np.array([length for _, length in CHROMS], dtype=np.int64)
-    chrom_of = rng.choice(len(CHROMS), size=ELEMENTS, p=lengths / lengths.sum())
-    start = (rng.random(ELEMENTS) * (lengths[chrom_of] - ELEMENT_LEN)).astype(np.int64)
-    end = start + ELEMENT_LEN
-    strand = np.where(rng.random(ELEMENTS) < 0.5, "+", "-")
-    order = np.lexsort((start, chrom_of))
-    return chrom_of[order], start[order], end[order], strand[order]
 
 
 def write_bed(path, regions, name):

@@ -187,21 +187,22 @@ class OrsimoRun(ScratchDirCase):
             "    1: No such file or directory (os error 2)\n")
 
     def test_score_files_that_a_worker_cannot_open(self):
-        # The main thread opens the score files one at a time; every pool thread keeps a reader of
-        # each open. With 10 descriptors the main thread gets through and the workers do not: the
-        # run fails whatever the thread count, instead of filling their columns with NaN.
+        # The main thread opens the score files one at a time; the pool thread that computes the
+        # one row keeps a reader of each open. With 10 descriptors the main thread gets through
+        # and the pool thread does not: the run fails at every thread count, instead of filling
+        # the columns of the files it could not open with NaN.
+        bed = self.write("one.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
         scores = [self.bw] * 12
         for threads in ["1", "2", "8"]:
             with self.subTest(threads=threads):
                 self.assert_failed(
-                    self.run_matrix([self.bed], scores, "-p", threads, open_files=10),
+                    self.run_matrix([bed], scores, "-p", threads, open_files=10),
                     "[orsimo] Loading 1 BED file(s) and 12 bigWig file(s)\n"
-                    "[orsimo] Parsed 2 region(s) in 1 group(s)\n"
+                    "[orsimo] Parsed 1 region(s) in 1 group(s)\n"
                     f"Error: Opening {self.bw}\n\nCaused by:\n    0: opening bigwig {self.bw}\n"
                     "    1: Too many open files (os error 24)\n")
-        # Enough descriptors for every worker: the same files give a matrix.
-        self.assertEqual(self.run_matrix([self.bed], scores, "-p", "2", "-q", open_files=64),
-                         (0, ""))
+        # With descriptors enough for every pool thread the same files give the matrix.
+        self.assertEqual(self.run_matrix([bed], scores, "-p", "8", "-q", open_files=128), (0, ""))
 
     def test_region_file_errors(self):
         bed = self.write("bad.bed", "chr1\t10\t20\n\nchr1\t30\t30\n")

@@ -454,5 +454,26 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
   EXPECT_GT(with_data, 100u);
 }
 
+TEST_F(ScoreFiles, RowsStopAtTheFirstFailure) {
+  // Every pool thread fails to open the second file on its first row; the run gets one error.
+  std::vector<Region> regions;
+  for (int i = 0; i < 200; ++i) regions.push_back(region_of("chr1", 10 * i, 10 * i + 20));
+  const std::vector<ScoreFile> files = {ucsc(), ucsc()};
+  const std::vector<std::string> paths = {files[0].path, path("gone.bw")};
+  const Params params = tss(0, 20);
+  const std::int64_t k = columns_per_sample(params);
+  for (const std::size_t threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    auto pool = platform::ThreadPool::create(threads);
+    ASSERT_TRUE(pool.has_value());
+    std::vector<float> values(regions.size() * 2 * static_cast<std::size_t>(k));
+    const auto rows = compute_rows(*pool, regions, params, files, paths, k, values);
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_EQ(rows.error().report(), "Error: Opening " + paths[1] + "\n\nCaused by:\n" +
+                                         "    0: opening bigwig " + paths[1] + "\n" +
+                                         "    1: No such file or directory (os error 2)\n");
+  }
+}
+
 }  // namespace
 }  // namespace orsimo

@@ -16,7 +16,8 @@ constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 // Opens this thread's reader of every score file once, on its first row. The main thread has
 // opened every file already, so a file that fails here (the process is out of file descriptors, or
 // the file changed since) ends the run: filling its columns with NaN instead would make the result
-// depend on the number of threads.
+// depend on the number of threads. A thread that fails keeps no reader, so that the descriptors
+// it holds are free again at once.
 platform::Result<> fill_reader_cache(std::vector<platform::bigwig::Reader>& readers,
                                      std::span<const std::string> paths) {
   if (readers.size() == paths.size()) return {};
@@ -24,7 +25,10 @@ platform::Result<> fill_reader_cache(std::vector<platform::bigwig::Reader>& read
   readers.reserve(paths.size());
   for (const std::string& path : paths) {
     auto opened = open_score_reader(path);
-    if (!opened) return platform::fail(std::move(opened.error()));
+    if (!opened) {
+      readers.clear();
+      return platform::fail(std::move(opened.error()));
+    }
     readers.push_back(std::move(*opened));
   }
   return {};

@@ -176,22 +176,6 @@ void statistic_lanes(const float* data, const std::uint64_t* starts, const std::
 
 }  // namespace
 
-std::uint64_t bin_edge(std::uint64_t offset, std::uint64_t length, std::uint64_t bins,
-                       std::uint64_t i) {
-  const double width = static_cast<double>(length) / static_cast<double>(bins);
-  const double step = width * static_cast<double>(i);
-  const double x = step + static_cast<double>(offset);
-  return static_cast<std::uint64_t>(x);
-}
-
-float bin_statistic(std::span<const float> bases, AverageType type, BinScratch& scratch) {
-  const std::uint64_t start = 0;
-  const std::uint64_t end = bases.size();
-  float out = kMissing;
-  statistic_lanes<1>(bases.data(), &start, &end, &out, type, scratch);
-  return out;
-}
-
 void bin_zone(std::span<const float> values, std::uint64_t offset, std::uint64_t length,
               std::uint64_t bins, AverageType type, std::span<float> out, BinScratch& scratch) {
   const std::uint64_t total = values.size();
@@ -228,14 +212,6 @@ void bin_zone(std::span<const float> values, std::uint64_t offset, std::uint64_t
   for (; i < bins; ++i) {
     statistic_lanes<1>(values.data(), &starts[i], &ends[i], &out[i], type, scratch);
   }
-}
-
-std::vector<float> bin_zone(std::span<const float> values, std::uint64_t offset,
-                            std::uint64_t length, std::uint64_t bins, AverageType type) {
-  std::vector<float> out(bins);
-  BinScratch scratch;
-  bin_zone(values, offset, length, bins, type, out, scratch);
-  return out;
 }
 
 }  // namespace orsimo

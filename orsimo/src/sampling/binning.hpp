@@ -17,23 +17,13 @@ struct BinScratch {
   std::vector<float> merge;           // the median's merge buffer
 };
 
-// Position of edge i (0 <= i < bins) of a zone of `length` bases at `offset` in the per-base
-// values: the integer part of offset + (length / bins) * i, in 64-bit floats, the product rounded
-// before the addition so that every build places the edges alike.
-std::uint64_t bin_edge(std::uint64_t offset, std::uint64_t length, std::uint64_t bins,
-                       std::uint64_t i);
-
-// The statistic of one bin over the non-NaN values of `bases`, in 32-bit arithmetic taken in
-// position order; NaN when every base is NaN.
-float bin_statistic(std::span<const float> bases, AverageType type, BinScratch& scratch);
-
 // Writes the `bins` values of the zone at `offset` (of `length` bases) into `out` (bins values).
-// Every bin covers at least one base; a bin that starts past the end of `values` is NaN.
+// Edge i of the zone is the integer part of offset + (length / bins) * i, in 64-bit floats, the
+// product rounded before the addition so that every build places the edges alike. Each bin's
+// statistic is taken over its non-NaN values in 32-bit arithmetic in position order (NaN when
+// every base is NaN). Every bin covers at least one base; a bin that starts past the end of
+// `values` is NaN.
 void bin_zone(std::span<const float> values, std::uint64_t offset, std::uint64_t length,
               std::uint64_t bins, AverageType type, std::span<float> out, BinScratch& scratch);
-
-// The same, returning the values.
-std::vector<float> bin_zone(std::span<const float> values, std::uint64_t offset,
-                            std::uint64_t length, std::uint64_t bins, AverageType type);
 
 }  // namespace orsimo
