@@ -18,6 +18,7 @@
 #include "orsimo/src/reorder/sort.hpp"
 #include "orsimo/src/rows/compute.hpp"
 #include "orsimo/src/sampling/score_files.hpp"
+#include "platform/memory/malloc_arenas.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -25,6 +26,10 @@ namespace orsimo {
 namespace {
 
 using platform::Result;
+
+// Allocator arenas of the whole run. The rows allocate only small zone lists, which each thread's
+// own cache serves without taking an arena's lock, so two arenas cost no time.
+constexpr int kMallocArenas = 2;
 
 // One progress line on standard error, one write per line, none under --quiet.
 template <class... Args>
@@ -116,6 +121,10 @@ Result<> write_outputs(const CommonArgs& common, const Params& params, const Sco
 }  // namespace
 
 Result<> run_matrix(CommonArgs common, const Params& params) {
+  // The pool threads of the outputs format row texts and compress blocks that another thread
+  // writes and frees; with an allocator arena per thread, each arena would keep its own peak of
+  // such buffers (about 10 MB a thread on a million rows), on top of the matrix.
+  platform::limit_malloc_arenas(kMallocArenas);
   progress(params, "[orsimo] Loading {} BED file(s) and {} bigWig file(s)\n",
            common.regions_file_name.size(), common.score_file_name.size());
   auto list = load_regions(common, params);
