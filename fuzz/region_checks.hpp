@@ -6,8 +6,8 @@
 
 #include "fuzz_support.hpp"
 #include "orsimo/src/params.hpp"
-#include "orsimo/src/regions/bed_reader.hpp"
 #include "orsimo/src/regions/blacklist.hpp"
+#include "orsimo/src/regions/region.hpp"
 #include "orsimo/src/zones/zones.hpp"
 
 namespace fuzz {
