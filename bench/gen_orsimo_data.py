@@ -3,8 +3,9 @@
 
 Four bigWig score files over five chromosomes of about 50 Mbp each, shaped like the coverage tracks
 velkin writes (runs of 50-base bins, merged where neighbouring bins have the same value, with gaps
-where there is no coverage), and a BED6 file of 50,000 genes on both strands. The output depends
-only on the seed, so every run of the benchmark reads the same data.
+where there is no coverage), a BED6 file of 50,000 genes on both strands, and a BED6 catalogue of
+1,000,000 elements of 500 bases (like a catalogue of candidate regulatory elements). The output
+depends only on the seeds, so every run of the benchmark reads the same data.
 
 Usage: gen_orsimo_data.py [CACHE_DIR]   (default /tmp/orsimo-bench)
 Needs pyBigWig and numpy (run with /usr/bin/python3).
@@ -21,6 +22,8 @@ SEED = 20240611
 BIN = 50
 SAMPLES = 4
 GENES = 50_000
+ELEMENTS = 1_000_000
+ELEMENT_LEN = 500
 CHROMS = [
     ("chr1", 52_437_811),
     ("chr2", 49_873_209),
@@ -34,18 +37,29 @@ DEPTHS = [2.5, 3.5, 1.8, 4.5]
 SCALES = [0.0372, 0.0291, 0.0517, 0.0204]
 
 
-def make_genes(rng):
-    """Genes as (chrom index, start, end, strand), sorted by chromosome and start."""
+def place_regions(rng, count, draw_lengths):
+    """`count` regions as (chrom index, start, end, strand), sorted by chromosome and start: each
+    on a chromosome drawn by length, with a length from draw_lengths(count), placed uniformly."""
     lengths = np.array([length for _, length in CHROMS], dtype=np.int64)
-    chrom_of = rng.choice(len(CHROMS), size=GENES, p=lengths / lengths.sum())
-    # Gene lengths: log-normal around 15 kb, from a few hundred bases to about 2 Mbp.
-    gene_len = np.exp(rng.normal(np.log(15_000), 1.3, size=GENES)).astype(np.int64)
-    gene_len = np.clip(gene_len, 300, 2_000_000)
-    start = (rng.random(GENES) * (lengths[chrom_of] - gene_len)).astype(np.int64)
-    end = start + gene_len
-    strand = np.where(rng.random(GENES) < 0.5, "+", "-")
+    chrom_of = rng.choice(len(CHROMS), size=count, p=lengths / lengths.sum())
+    region_len = draw_lengths(count)
+    start = (rng.random(count) * (lengths[chrom_of] - region_len)).astype(np.int64)
+    end = start + region_len
+    strand = np.where(rng.random(count) < 0.5, "+", "-")
     order = np.lexsort((start, chrom_of))
     return chrom_of[order], start[order], end[order], strand[order]
+
+
+def make_genes(rng):
+    """Genes with lengths log-normal around 15 kb, from a few hundred bases to about 2 Mbp."""
+    return place_regions(rng, GENES, lambda n: np.clip(
+        np.exp(rng.normal(np.log(15_000), 1.3, size=n)).astype(np.int64), 300, 2_000_000))
+
+
+def make_elements(rng):
+    """Elements of ELEMENT_LEN bases; they may overlap, as the elements of a real catalogue from
+    several cell types do."""
+    return place_regions(rng, ELEMENTS, lambda n: np.full(n, ELEMENT_LEN, dtype=np.int64))
 
 
 def shared_profile(rng, n_bins, tss_bins):
@@ -98,12 +112,13 @@ def runs(values, chrom_len):
     return starts, ends, values[first].astype(np.float64)
 
 
-def write_bed(path, genes):
-    chrom_of, start, end, strand = genes
+def write_bed(path, regions, name):
+    """BED6 lines; `name` formats the 1-based index of a region into its name."""
+    chrom_of, start, end, strand = regions
     tmp = path + ".tmp"
     with open(tmp, "w") as out:
         for i in range(len(start)):
-            out.write(f"{CHROMS[chrom_of[i]][0]}\t{start[i]}\t{end[i]}\tgene{i + 1:05d}\t0\t{strand[i]}\n")
+            out.write(f"{CHROMS[chrom_of[i]][0]}\t{start[i]}\t{end[i]}\t{name(i + 1)}\t0\t{strand[i]}\n")
     os.replace(tmp, path)
 
 
@@ -113,7 +128,10 @@ def main():
     began = time.time()
     rng = np.random.default_rng(SEED)
     genes = make_genes(rng)
-    write_bed(os.path.join(cache, "regions.bed"), genes)
+    write_bed(os.path.join(cache, "regions.bed"), genes, lambda i: f"gene{i:05d}")
+    # A generator of its own, so that the genes and the tracks stay as they were without it.
+    write_bed(os.path.join(cache, "elements.bed"), make_elements(np.random.default_rng(SEED + 1)),
+              lambda i: f"element{i:07d}")
 
     writers, tmp_paths = [], []
     for s in range(SAMPLES):
@@ -144,7 +162,7 @@ def main():
     for s, bw in enumerate(writers):
         bw.close()
         os.replace(tmp_paths[s], os.path.join(cache, f"sample{s + 1}.bw"))
-    print(f"wrote {cache}: {GENES} regions, {SAMPLES} bigWig files with {entries} entries "
+    print(f"wrote {cache}: {GENES} genes, {ELEMENTS} elements, {SAMPLES} bigWig files with {entries} entries "
           f"in {time.time() - began:.1f} s")
 
 

@@ -21,12 +21,12 @@
 
 #include <fmt/format.h>
 
-#include "matrix/groups.hpp"
-#include "matrix/score_matrix.hpp"
-#include "output/matrix.hpp"
-#include "output/matrix_values.hpp"
-#include "output/sorted_regions.hpp"
-#include "params.hpp"
+#include "orsimo/src/outputs/matrix.hpp"
+#include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/sorted_regions.hpp"
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/reorder/groups.hpp"
+#include "orsimo/src/rows/score_matrix.hpp"
 #include "platform/pool/thread_pool.hpp"
 
 namespace {

@@ -20,15 +20,15 @@
 
 #include <fmt/format.h>
 
-#include "bed_reader.hpp"
-#include "matrix/compute.hpp"
-#include "matrix/score_matrix.hpp"
-#include "params.hpp"
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/regions/bed_reader.hpp"
+#include "orsimo/src/rows/compute.hpp"
+#include "orsimo/src/rows/score_matrix.hpp"
+#include "orsimo/src/sampling/score_files.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "platform/error/error.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/parse_number.hpp"
-#include "score_files.hpp"
 
 namespace {
 
@@ -213,6 +213,7 @@ Result<Timing> time_floor(const Inputs& inputs, const orsimo::Params& params, st
 struct RowsRun {
   Timing timing;
   std::vector<orsimo::RowResult> rows;  // of the last repetition
+  std::vector<float> values;            // the rows' values, row after row
 };
 
 Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t reps) {
@@ -222,44 +223,40 @@ Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t
   auto pool = platform::ThreadPool::create(threads);
   if (!pool) return std::unexpected(std::move(pool.error()));
   RowsRun run;
+  run.values.resize(inputs.regions.size() * inputs.paths.size() * static_cast<std::size_t>(k));
   std::vector<Sample> samples;
   for (std::size_t r = 0; r < reps; ++r) {
-    run.rows.clear();
+    Result<std::vector<orsimo::RowResult>> rows = platform::fail("not computed");
     samples.push_back(measure([&] {
-      run.rows =
-          orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths, k);
+      rows = orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths,
+                                  k, run.values);
     }));
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    run.rows = std::move(*rows);
   }
   run.timing = summarize(samples);
   return run;
 }
 
-// Every row must hold samples x k values; anything else means the row computation is not there yet.
-Result<std::size_t> check_rows(const std::vector<orsimo::RowResult>& rows, std::size_t regions,
-                               std::size_t width) {
+// Every region must have its row, none removed; anything else means the row computation is not
+// there yet.
+Result<std::size_t> check_rows(const std::vector<orsimo::RowResult>& rows, std::size_t regions) {
   if (rows.size() != regions) return platform::fail("{} rows for {} regions", rows.size(), regions);
   std::size_t with_data = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].region_index != i || !rows[i].values || rows[i].values->size() != width) {
-      return platform::fail("row {} does not hold {} values", i, width);
-    }
+    if (rows[i].removed) return platform::fail("row {} was removed", i);
     if (!rows[i].no_data) ++with_data;
   }
   return with_data;
 }
 
 // Rows must not depend on the thread count, bit for bit (NaN included).
-bool same_rows(const std::vector<orsimo::RowResult>& a, const std::vector<orsimo::RowResult>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto& x = *a[i].values;
-    const auto& y = *b[i].values;
-    if (x.size() != y.size() || a[i].no_data != b[i].no_data ||
-        std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) != 0) {
-      return false;
-    }
+bool same_rows(const RowsRun& a, const RowsRun& b) {
+  if (a.rows.size() != b.rows.size() || a.values.size() != b.values.size()) return false;
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    if (a.rows[i].no_data != b.rows[i].no_data) return false;
   }
-  return true;
+  return std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(float)) == 0;
 }
 
 const char* verdict(bool met) {
@@ -287,7 +284,6 @@ Result<> run(const Options& options) {
   if (!inputs) return std::unexpected(std::move(inputs.error()));
   const orsimo::Params params = reference_point_params(1);
   const std::int64_t k = orsimo::columns_per_sample(params);
-  const std::size_t width = static_cast<std::size_t>(k) * inputs->paths.size();
   const std::size_t n = options.threads;
   fmt::print("orsimo rows: {} regions x {} score files, {} columns per sample, {} repetitions\n",
              inputs->regions.size(), inputs->paths.size(), k, options.reps);
@@ -297,18 +293,18 @@ Result<> run(const Options& options) {
   if (!floor) return std::unexpected(std::move(floor.error()));
   auto one = time_rows(*inputs, 1, options.reps);
   if (!one) return std::unexpected(std::move(one.error()));
-  auto with_data = check_rows(one->rows, inputs->regions.size(), width);
+  auto with_data = check_rows(one->rows, inputs->regions.size());
   if (!with_data) return std::unexpected(std::move(with_data.error()).context("rows@1"));
   auto many = time_rows(*inputs, n, options.reps);
   if (!many) return std::unexpected(std::move(many.error()));
-  if (auto checked = check_rows(many->rows, inputs->regions.size(), width); !checked) {
+  if (auto checked = check_rows(many->rows, inputs->regions.size()); !checked) {
     return std::unexpected(std::move(checked.error()).context(fmt::format("rows@{}", n)));
   }
 
   const double ratio = one->timing.best / floor->best;
   const double speedup = one->timing.best / many->timing.best;
   const double efficiency = speedup / static_cast<double>(n);
-  const bool same = same_rows(one->rows, many->rows);
+  const bool same = same_rows(*one, *many);
   fmt::print("rows with data: {} of {}\n", *with_data, inputs->regions.size());
   print_timing("floor", *floor);
   print_timing("rows@1", one->timing);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <variant>
 
-#include "cli.hpp"
 #include "fuzz_support.hpp"
-#include "params.hpp"
+#include "orsimo/src/cli.hpp"
+#include "orsimo/src/params.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto args = fuzz::argument_vector("orsimo", fuzz::as_text(data, size));

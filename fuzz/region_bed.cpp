@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
+#include "orsimo/src/regions/bed_reader.hpp"
 #include "region_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "bed_reader.hpp"
-#include "blacklist.hpp"
 #include "fuzz_support.hpp"
-#include "params.hpp"
-#include "region/zones.hpp"
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/regions/blacklist.hpp"
+#include "orsimo/src/regions/region.hpp"
+#include "orsimo/src/zones/zones.hpp"
 
 namespace fuzz {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
+#include "orsimo/src/regions/gtf_reader.hpp"
 #include "region_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "cli.hpp"
+#include "orsimo/src/cli.hpp"
 
 #include <map>
 

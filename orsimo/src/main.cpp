@@ -1,4 +1,4 @@
-#include "matrix_main.hpp"
+#include "orsimo/src/matrix_main.hpp"
 #include "platform/error/error.hpp"
 #include "platform/fs/signal_cleanup.hpp"
 #include "platform/process/open_file_limit.hpp"

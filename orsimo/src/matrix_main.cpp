@@ -1,11 +1,11 @@
-#include "matrix_main.hpp"
+#include "orsimo/src/matrix_main.hpp"
 
 #include <variant>
 
-#include "cli.hpp"
-#include "params.hpp"
+#include "orsimo/src/cli.hpp"
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/run_matrix.hpp"
 #include "platform/error/out_of_memory.hpp"
-#include "run_matrix.hpp"
 
 namespace orsimo {
 

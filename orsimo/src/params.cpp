@@ -1,4 +1,4 @@
-#include "params.hpp"
+#include "orsimo/src/params.hpp"
 #include "platform/text/ascii_case.hpp"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli.hpp"
+#include "orsimo/src/cli.hpp"
 #include "platform/error/error.hpp"
 
 namespace orsimo {

@@ -1,4 +1,4 @@
-#include "path_names.hpp"
+#include "orsimo/src/path_names.hpp"
 
 namespace orsimo {
 namespace {

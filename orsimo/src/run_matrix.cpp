@@ -1,27 +1,36 @@
-#include "run_matrix.hpp"
+#include "orsimo/src/run_matrix.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <span>
 
 #include <fmt/format.h>
 
-#include "bed_reader.hpp"
-#include "blacklist.hpp"
-#include "matrix/compute.hpp"
-#include "matrix/filter.hpp"
-#include "matrix/sort.hpp"
-#include "output/matrix.hpp"
-#include "output/matrix_values.hpp"
-#include "output/sorted_regions.hpp"
+#include "orsimo/src/outputs/matrix.hpp"
+#include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/sorted_regions.hpp"
+#include "orsimo/src/regions/bed_reader.hpp"
+#include "orsimo/src/regions/blacklist.hpp"
+#include "orsimo/src/reorder/collect_rows.hpp"
+#include "orsimo/src/reorder/filter.hpp"
+#include "orsimo/src/reorder/row_order.hpp"
+#include "orsimo/src/reorder/sort.hpp"
+#include "orsimo/src/rows/compute.hpp"
+#include "orsimo/src/sampling/score_files.hpp"
 #include "platform/fs/same_file.hpp"
+#include "platform/memory/malloc_arenas.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
-#include "score_files.hpp"
 
 namespace orsimo {
 namespace {
 
 using platform::Result;
+
+// Allocator arenas of the whole run. The rows allocate only small zone lists, which each thread's
+// own cache serves without taking an arena's lock, so two arenas cost no time.
+constexpr int kMallocArenas = 2;
 
 // One progress line on standard error, one write per line, none under --quiet.
 template <class... Args>
@@ -69,26 +78,46 @@ Result<RegionList> load_regions(const CommonArgs& common, const Params& params) 
   return list;
 }
 
-// The ceiling of a pool, the same as velkin's.
-constexpr std::size_t kMaxThreads = 65'535;
-
-// `threads`, at most kMaxThreads and no more than there are regions: a thread beyond one per row
-// would never get work, while each costs a thread and a workspace.
+// `threads`, but no more than there are regions: a thread beyond one per row would never get
+// work, while each costs a thread and a workspace.
 std::size_t pool_threads(std::size_t threads, std::size_t regions) {
-  return std::min({threads, kMaxThreads, std::max<std::size_t>(regions, 1)});
+  return std::min(threads, std::max<std::size_t>(regions, 1));
 }
 
-// Computes every row on a pool of `pool_threads` threads and gathers them; the pool and the
+// Room for one row of samples x k values per region, in region order, with the regions and their
+// group labels. A matrix beyond the address space asks for more values than a vector can hold,
+// which fails as out of memory, as does any other matrix too large for the machine.
+ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k) {
+  const auto product = [](std::size_t a, std::size_t b) {
+    std::size_t p = 0;
+    return __builtin_mul_overflow(a, b, &p) ? std::numeric_limits<std::size_t>::max() : p;
+  };
+  ScoreMatrix matrix;
+  matrix.cols = product(samples, static_cast<std::size_t>(k));
+  matrix.values.resize(product(list.regions.size(), matrix.cols));
+  matrix.regions = std::move(list.regions);
+  matrix.groups = std::move(list.groups);
+  return matrix;
+}
+
+// Computes every row into the matrix on a pool of `pool_threads` threads; the pool and the
 // workers' readers are gone when this returns.
-Result<ScoreMatrix> compute_matrix(const CommonArgs& common, const Params& params,
-                                   const RegionList& list,
-                                   const std::vector<ScoreFile>& score_files, std::int64_t k) {
+Result<std::vector<RowResult>> compute_matrix(const CommonArgs& common, const Params& params,
+                                              ScoreMatrix& matrix,
+                                              const std::vector<ScoreFile>& score_files,
+                                              std::int64_t k) {
   const std::vector<std::string> paths = common.score_file_name;
-  auto pool = platform::ThreadPool::create(pool_threads(params.threads, list.regions.size()));
+  auto pool = platform::ThreadPool::create(pool_threads(params.threads, matrix.regions.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
-  std::vector<RowResult> rows = compute_rows(*pool, list.regions, params, score_files, paths, k);
-  const std::size_t cols = score_files.size() * static_cast<std::size_t>(k);
-  return collect_rows(std::move(rows), list.regions, list.groups, cols, params);
+  return compute_rows(*pool, matrix.regions, params, score_files, paths, k, matrix.values);
+}
+
+// Collects the rows, filters and sorts them as one order, and applies that order once.
+void reorder_matrix(ScoreMatrix& matrix, std::span<const RowResult> rows, const Params& params) {
+  RowOrder order = collect_rows(rows, matrix.regions, matrix.cols, params);
+  if (params.skip_zeros) filter_zero_rows(matrix, order, params);
+  sort_rows(matrix, order, params);
+  apply_row_order(matrix, std::move(order));
 }
 
 Result<> write_outputs(const CommonArgs& common, const Params& params, const ScoreMatrix& matrix,
@@ -111,6 +140,10 @@ Result<> write_outputs(const CommonArgs& common, const Params& params, const Sco
 
 Result<> run_matrix(CommonArgs common, const Params& params) {
   if (auto apart = check_output_paths(common); !apart) return apart;
+  // The pool threads of the outputs format row texts and compress blocks that another thread
+  // writes and frees; with an allocator arena per thread, each arena would keep its own peak of
+  // such buffers (about 10 MB a thread on a million rows), on top of the matrix.
+  platform::limit_malloc_arenas(kMallocArenas);
   progress(params, "[orsimo] Loading {} BED file(s) and {} bigWig file(s)\n",
            common.regions_file_name.size(), common.score_file_name.size());
   auto list = load_regions(common, params);
@@ -124,16 +157,16 @@ Result<> run_matrix(CommonArgs common, const Params& params) {
       make_sample_labels(common.samples_label, *score_files);
   const std::int64_t k = columns_per_sample(params);
 
-  auto matrix = compute_matrix(common, params, *list, *score_files, k);
-  if (!matrix) return platform::fail(std::move(matrix.error()));
-  if (params.skip_zeros) filter_zero_rows(*matrix, params);
-  sort_rows(*matrix, params);
+  ScoreMatrix matrix = allocate_matrix(std::move(*list), score_files->size(), k);
+  auto rows = compute_matrix(common, params, matrix, *score_files, k);
+  if (!rows) return platform::fail(std::move(rows.error()));
+  reorder_matrix(matrix, *rows, params);
 
-  if (auto written = write_outputs(common, params, *matrix, sample_labels); !written) {
+  if (auto written = write_outputs(common, params, matrix, sample_labels); !written) {
     return written;
   }
   progress(params, "[orsimo] Wrote {} ({} rows)\n", platform::lossy_utf8(common.out_file_name),
-           matrix->rows());
+           matrix.rows());
   return {};
 }
 

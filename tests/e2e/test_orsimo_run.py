@@ -2,6 +2,7 @@
 
 import gzip
 import os
+import resource
 import subprocess
 import tempfile
 import unittest
@@ -53,13 +54,18 @@ class OrsimoRun(ScratchDirCase):
         self.bed = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\nchr1\t3000\t3500\tg2\t0\t-\n")
         self.out = self.path("out.gz")
 
-    def run_orsimo(self, *args, command="reference-point"):
-        done = subprocess.run([ORSIMO, command, *args], capture_output=True, timeout=300)
+    def run_orsimo(self, *args, command="reference-point", open_files=None):
+        def limit_open_files():
+            # Soft and hard limit alike, so that the program cannot raise it again.
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+
+        done = subprocess.run([ORSIMO, command, *args], capture_output=True, timeout=300,
+                              preexec_fn=limit_open_files if open_files else None)
         return done.returncode, done.stderr.decode("utf-8", "replace")
 
-    def run_matrix(self, regions, scores=None, *extra, command="reference-point"):
+    def run_matrix(self, regions, scores=None, *extra, command="reference-point", open_files=None):
         args = ["-S", *(scores or [self.bw]), "-R", *regions, "-o", self.out, *extra]
-        return self.run_orsimo(*args, command=command)
+        return self.run_orsimo(*args, command=command, open_files=open_files)
 
     def assert_failed(self, result, stderr):
         self.assertEqual(result, (1, stderr))
@@ -252,6 +258,24 @@ class OrsimoRun(ScratchDirCase):
             self.run_matrix([self.bed], [self.bw, missing], "--quiet"),
             f"Error: Opening {missing}\n\nCaused by:\n    0: opening bigwig {missing}\n"
             "    1: No such file or directory (os error 2)\n")
+
+    def test_score_files_that_a_worker_cannot_open(self):
+        # The main thread opens the score files one at a time; the pool thread that computes the
+        # one row keeps a reader of each open. With 10 descriptors the main thread gets through
+        # and the pool thread does not: the run fails at every thread count, instead of filling
+        # the columns of the files it could not open with NaN.
+        bed = self.write("one.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
+        scores = [self.bw] * 12
+        for threads in ["1", "2", "8"]:
+            with self.subTest(threads=threads):
+                self.assert_failed(
+                    self.run_matrix([bed], scores, "-p", threads, open_files=10),
+                    "[orsimo] Loading 1 BED file(s) and 12 bigWig file(s)\n"
+                    "[orsimo] Parsed 1 region(s) in 1 group(s)\n"
+                    f"Error: Opening {self.bw}\n\nCaused by:\n    0: opening bigwig {self.bw}\n"
+                    "    1: Too many open files (os error 24)\n")
+        # With descriptors enough for every pool thread the same files give the matrix.
+        self.assertEqual(self.run_matrix([bed], scores, "-p", "8", "-q", open_files=128), (0, ""))
 
     def test_region_file_errors(self):
         bed = self.write("bad.bed", "chr1\t10\t20\n\nchr1\t30\t30\n")

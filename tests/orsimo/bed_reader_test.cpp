@@ -1,4 +1,4 @@
-#include "bed_reader.hpp"
+#include "orsimo/src/regions/bed_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../common/temp_dir.hpp"
-#include "path_names.hpp"
+#include "orsimo/src/path_names.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "binning.hpp"
+#include "orsimo/src/sampling/binning.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,31 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// The bins of a zone, as bin_zone writes them.
+std::vector<float> bin_values(const std::vector<float>& values, std::uint64_t offset,
+                              std::uint64_t length, std::uint64_t bins, AverageType type) {
+  std::vector<float> out(bins);
+  BinScratch scratch;
+  bin_zone(values, offset, length, bins, type, out, scratch);
+  return out;
+}
+
+// The edges of a zone's bins: the minimum of each bin over bases that hold their own position is
+// its first base; the zone's end closes the list.
 std::vector<std::uint64_t> edges(std::uint64_t offset, std::uint64_t length, std::uint64_t bins) {
+  std::vector<float> positions(offset + length);
+  std::iota(positions.begin(), positions.end(), 0.0f);
   std::vector<std::uint64_t> result;
-  for (std::uint64_t i = 0; i < bins; ++i) result.push_back(bin_edge(offset, length, bins, i));
+  for (const float first : bin_values(positions, offset, length, bins, AverageType::Min)) {
+    result.push_back(static_cast<std::uint64_t>(first));
+  }
   result.push_back(offset + length);
   return result;
 }
 
+// The statistic of one bin over all of `values`.
 float statistic(std::vector<float> values, AverageType type) {
-  BinScratch scratch;
-  return bin_statistic(values, type, scratch);
+  return bin_values(values, 0, values.size(), 1, type)[0];
 }
 
 // Compares bit patterns, so that -0.0 and +0.0 differ and NaN equals NaN.
@@ -133,19 +148,19 @@ TEST(BinStatistic, MedianOfManyValuesMatchesAStableSort) {
 TEST(BinZone, EachBinReadsItsOwnBases) {
   std::vector<float> values(30);
   std::iota(values.begin(), values.end(), 0.0f);
-  EXPECT_EQ(bin_zone(values, 10, 20, 2, AverageType::Sum),
+  EXPECT_EQ(bin_values(values, 10, 20, 2, AverageType::Sum),
             (std::vector<float>{145.0f, 245.0f}));  // 10..19 and 20..29
 }
 
 TEST(BinZone, MoreBinsThanBasesReadsEachBaseTwice) {
   const std::vector<float> values = {1, 2, 3, 4, 5};
-  EXPECT_EQ(bin_zone(values, 0, 5, 10, AverageType::Mean),
+  EXPECT_EQ(bin_values(values, 0, 5, 10, AverageType::Mean),
             (std::vector<float>{1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
 }
 
 TEST(BinZone, BinsPastTheValuesAreNaNAndAllMissingBinsAreNaN) {
   const std::vector<float> values = {kNaN, kNaN, 1, 2};
-  const auto out = bin_zone(values, 0, 6, 3, AverageType::Max);
+  const auto out = bin_values(values, 0, 6, 3, AverageType::Max);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_TRUE(std::isnan(out[0]));
   EXPECT_EQ(out[1], 2.0f);
@@ -154,7 +169,7 @@ TEST(BinZone, BinsPastTheValuesAreNaNAndAllMissingBinsAreNaN) {
 
 TEST(BinZone, EmptyZoneStillCoversOneBase) {
   const std::vector<float> values = {7, 8};
-  EXPECT_EQ(bin_zone(values, 1, 0, 2, AverageType::Mean), (std::vector<float>{8, 8}));
+  EXPECT_EQ(bin_values(values, 1, 0, 2, AverageType::Mean), (std::vector<float>{8, 8}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "blacklist.hpp"
+#include "orsimo/src/regions/blacklist.hpp"
 
 #include <gtest/gtest.h>
 

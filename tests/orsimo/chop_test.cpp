@@ -1,4 +1,4 @@
-#include "region/chop.hpp"
+#include "orsimo/src/zones/chop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli.hpp"
+#include "orsimo/src/cli.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "matrix/compute.hpp"
+#include "orsimo/src/rows/compute.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "orsimo/src/rows/finish_row.hpp"
 
 namespace orsimo {
 namespace {
@@ -45,6 +47,12 @@ write(d + "/both.bw", [("1", 1000), ("chr1", 1000)],
        ("chr1", 0, positions(0, 1000, lambda p: 1))])
 )PY";
 
+// What compute_row made of one region.
+struct Row {
+  std::optional<std::vector<float>> values;
+  bool no_data = false;
+};
+
 class ScoreFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -76,13 +84,18 @@ class ScoreFiles : public ::testing::Test {
   static ScoreFile ensembl() { return score_file("ensembl.bw", {{"1", 1000}, {"MT", 100}}); }
   static ScoreFile both() { return score_file("both.bw", {{"1", 1000}, {"chr1", 1000}}); }
 
-  // The row of one region with a fresh workspace.
-  static RowResult row_of(const Region& region, const Params& params,
-                          const std::vector<ScoreFile>& files) {
+  // The row of one region with a fresh workspace: its values unless a threshold removed it.
+  static Row row_of(const Region& region, const Params& params,
+                    const std::vector<ScoreFile>& files) {
     std::vector<std::string> paths;
     for (const ScoreFile& file : files) paths.push_back(file.path);
     RowWorkspace workspace;
-    return compute_row(region, 7, params, files, paths, columns_per_sample(params), workspace);
+    const std::int64_t k = columns_per_sample(params);
+    std::vector<float> values(files.size() * static_cast<std::size_t>(k), -1.0f);
+    const auto result = compute_row(region, params, files, paths, k, values, workspace);
+    EXPECT_TRUE(result.has_value()) << result.error().report();
+    if (!result) return {};
+    return {result->removed ? std::nullopt : std::optional(std::move(values)), result->no_data};
   }
 
   static fs::path* dir_;
@@ -227,33 +240,33 @@ TEST(FinishRow, ThresholdsAndScale) {
     params.max_threshold = c.max;
     params.scale = c.scale;
     params.missing_data_as_zero = c.missing_as_zero;
-    const auto finished = finish_row(c.row, params);
-    ASSERT_EQ(finished.has_value(), c.expected.has_value());
-    if (finished) expect_values(finished, *c.expected);
+    std::vector<float> row = c.row;
+    const bool kept = finish_row(row, params);
+    ASSERT_EQ(kept, c.expected.has_value());
+    if (kept) expect_values(row, *c.expected);
   }
 }
 
 TEST_F(ScoreFiles, FlankAndBodyCutAtTheChromosomeEnd) {
   // Upstream [800, 900); downstream [900, 1100) cut to [900, 1000) with 10 bins; 10 NaN at the end.
-  const RowResult row = row_of(region_of("chr1", 900, 950), tss(100, 200), {ucsc()});
-  EXPECT_EQ(row.region_index, 7u);
+  const Row row = row_of(region_of("chr1", 900, 950), tss(100, 200), {ucsc()});
   EXPECT_FALSE(row.no_data);
   expect_values(row.values, concat({bin_means(800, 10), bin_means(900, 10), nans(10)}));
 }
 
 TEST_F(ScoreFiles, MinusStrandIsReversedAfterPadding) {
   // Block part [750, 950) (extended before the start), flank [950, 1000) after the cut: 25 bins.
-  const RowResult row = row_of(region_of("chr1", 900, 950, '-'), tss(100, 200), {ucsc()});
+  const Row row = row_of(region_of("chr1", 900, 950, '-'), tss(100, 200), {ucsc()});
   std::vector<float> genomic = concat({bin_means(750, 20), bin_means(950, 5), nans(5)});
   std::reverse(genomic.begin(), genomic.end());
   expect_values(row.values, genomic);
 }
 
 TEST_F(ScoreFiles, BasesBeforePositionZeroAreMissing) {
-  const RowResult row = row_of(region_of("chr1", 50, 100), tss(100, 50), {ucsc()});
+  const Row row = row_of(region_of("chr1", 50, 100), tss(100, 50), {ucsc()});
   expect_values(row.values, concat({nans(5), bin_means(0, 5), bin_means(50, 5)}));
   // An interval wholly before 0 makes no query and reads as missing.
-  const RowResult before = row_of(region_of("chr1", 0, 10), tss(100, 10), {ucsc()});
+  const Row before = row_of(region_of("chr1", 0, 10), tss(100, 10), {ucsc()});
   expect_values(before.values, concat({nans(10), bin_means(0, 1)}));
 }
 
@@ -322,7 +335,7 @@ TEST_F(ScoreFiles, ThresholdsSeeTheValuesBeforeTheScale) {
 
 TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
   Params params = tss(100, 200);
-  RowResult row = row_of(region_of("chr2", 100, 200), params, {ucsc(), ensembl()});
+  Row row = row_of(region_of("chr2", 100, 200), params, {ucsc(), ensembl()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, nans(60));
   params.missing_data_as_zero = true;
@@ -332,15 +345,35 @@ TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
 }
 
 TEST_F(ScoreFiles, SamplesKeepTheirOrderOnTheMinusStrand) {
-  const RowResult row = row_of(region_of("chr1", 100, 120, '-'), tss(0, 20), {ucsc(), ensembl()});
+  const Row row = row_of(region_of("chr1", 100, 120, '-'), tss(0, 20), {ucsc(), ensembl()});
   expect_values(row.values, {114.5f, 104.5f, 229.0f, 209.0f});
 }
 
-TEST_F(ScoreFiles, UnreadableFileGivesMissingValues) {
-  const std::vector<ScoreFile> files = {score_file("text.bw", {{"chr1", 1000}}), ucsc()};
-  const RowResult row = row_of(region_of("chr1", 100, 120), tss(0, 20), files);
-  EXPECT_FALSE(row.no_data);
-  expect_values(row.values, {kNaN, kNaN, 104.5f, 114.5f});
+TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
+  // The main thread opened both files before; this thread finds the second unreadable.
+  const std::vector<ScoreFile> files = {ucsc(), score_file("text.bw", {{"chr1", 1000}})};
+  const std::vector<std::string> paths = {files[0].path, files[1].path};
+  RowWorkspace workspace;
+  std::vector<float> values(4);
+  ::testing::internal::CaptureStderr();
+  const auto row =
+      compute_row(region_of("chr1", 100, 120), tss(0, 20), files, paths, 2, values, workspace);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error when opening: \"" + files[1].path + "\"\n");
+  ASSERT_FALSE(row.has_value());
+  EXPECT_EQ(row.error().report(), "Error: Opening " + files[1].path + "\n\nCaused by:\n" +
+                                      "    0: opening bigwig " + files[1].path + "\n" +
+                                      "    1: NotABigWig\n");
+  // A file that is gone gives the system's error.
+  const std::vector<ScoreFile> one = {ucsc()};
+  const std::vector<std::string> gone = {path("gone.bw")};
+  RowWorkspace other;
+  const auto missing = compute_row(region_of("chr1", 100, 120), tss(0, 20), one, gone, 2,
+                                   std::span(values).first(2), other);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().report(), "Error: Opening " + gone[0] + "\n\nCaused by:\n" +
+                                          "    0: opening bigwig " + gone[0] + "\n" +
+                                          "    1: No such file or directory (os error 2)\n");
 }
 
 TEST_F(ScoreFiles, ScaledBodyShorterThanOneBinHasNoData) {
@@ -349,7 +382,7 @@ TEST_F(ScoreFiles, ScaledBodyShorterThanOneBinHasNoData) {
   params.downstream = 10;
   params.body = 100;
   params.bin_size = 10;
-  RowResult row = row_of(region_of("chr1", 100, 109), params, {ucsc()});
+  Row row = row_of(region_of("chr1", 100, 109), params, {ucsc()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, nans(12));
   params.missing_data_as_zero = true;
@@ -372,7 +405,7 @@ TEST_F(ScoreFiles, ScaledBodyIsReadAlongItsBases) {
 }
 
 TEST_F(ScoreFiles, NoColumns) {
-  const RowResult row = row_of(region_of("chr1", 100, 120), tss(5, 4), {ucsc()});
+  const Row row = row_of(region_of("chr1", 100, 120), tss(5, 4), {ucsc()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, {});
 }
@@ -393,26 +426,53 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
   params.average_type = AverageType::Std;
   const std::int64_t k = columns_per_sample(params);
 
+  const std::size_t width = files.size() * static_cast<std::size_t>(k);
+  struct Rows {
+    std::vector<RowResult> results;
+    std::vector<float> values;
+  };
   auto rows_with = [&](std::size_t threads) {
     auto pool = platform::ThreadPool::create(threads);
     EXPECT_TRUE(pool.has_value());
-    return compute_rows(*pool, regions, params, files, paths, k);
+    Rows rows{{}, std::vector<float>(regions.size() * width, -1.0f)};
+    auto results = compute_rows(*pool, regions, params, files, paths, k, rows.values);
+    EXPECT_TRUE(results.has_value());
+    if (results) rows.results = std::move(*results);
+    return rows;
   };
-  const std::vector<RowResult> one = rows_with(1);
-  const std::vector<RowResult> eight = rows_with(8);
-  ASSERT_EQ(one.size(), regions.size());
-  ASSERT_EQ(eight.size(), regions.size());
+  const Rows one = rows_with(1);
+  const Rows eight = rows_with(8);
+  ASSERT_EQ(one.results.size(), regions.size());
+  ASSERT_EQ(eight.results.size(), regions.size());
+  expect_values(eight.values, one.values);
   std::size_t with_data = 0;
   for (std::size_t i = 0; i < regions.size(); ++i) {
-    EXPECT_EQ(one[i].region_index, i);
-    EXPECT_EQ(eight[i].region_index, i);
-    EXPECT_EQ(one[i].no_data, eight[i].no_data);
-    ASSERT_TRUE(one[i].values && eight[i].values);
-    ASSERT_EQ(one[i].values->size(), static_cast<std::size_t>(3 * k));
-    expect_values(eight[i].values, *one[i].values);
-    if (!one[i].no_data) ++with_data;
+    EXPECT_EQ(one.results[i].no_data, eight.results[i].no_data);
+    EXPECT_FALSE(one.results[i].removed || eight.results[i].removed);
+    if (!one.results[i].no_data) ++with_data;
   }
   EXPECT_GT(with_data, 100u);
+}
+
+TEST_F(ScoreFiles, RowsStopAtTheFirstFailure) {
+  // Every pool thread fails to open the second file on its first row; the run gets one error.
+  std::vector<Region> regions;
+  for (int i = 0; i < 200; ++i) regions.push_back(region_of("chr1", 10 * i, 10 * i + 20));
+  const std::vector<ScoreFile> files = {ucsc(), ucsc()};
+  const std::vector<std::string> paths = {files[0].path, path("gone.bw")};
+  const Params params = tss(0, 20);
+  const std::int64_t k = columns_per_sample(params);
+  for (const std::size_t threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    auto pool = platform::ThreadPool::create(threads);
+    ASSERT_TRUE(pool.has_value());
+    std::vector<float> values(regions.size() * 2 * static_cast<std::size_t>(k));
+    const auto rows = compute_rows(*pool, regions, params, files, paths, k, values);
+    ASSERT_FALSE(rows.has_value());
+    EXPECT_EQ(rows.error().report(), "Error: Opening " + paths[1] + "\n\nCaused by:\n" +
+                                         "    0: opening bigwig " + paths[1] + "\n" +
+                                         "    1: No such file or directory (os error 2)\n");
+  }
 }
 
 }  // namespace

@@ -3,13 +3,20 @@
 #include <cmath>
 #include <limits>
 
-#include "matrix/filter.hpp"
+#include "orsimo/src/reorder/filter.hpp"
 #include "output_test_support.hpp"
 
 namespace {
 
 using orsimo::test::matrix_of_groups;
 using orsimo::test::row_names;
+
+// The filter applied on its own: every row, less those it drops.
+void filter_all(orsimo::ScoreMatrix& matrix, const orsimo::Params& params) {
+  orsimo::RowOrder order = orsimo::test::all_rows(matrix);
+  orsimo::filter_zero_rows(matrix, order, params);
+  orsimo::apply_row_order(matrix, std::move(order));
+}
 
 const float kNan = std::nanf("");
 const float kInf = std::numeric_limits<float>::infinity();
@@ -27,7 +34,7 @@ TEST(ZeroRowFilter, RemovesRowsWithoutValuesOrWithAZeroMean) {
       {0, 0, 0, 0, 1, 1, 1, 1},
       {0, 0, 1, -1, 0, kNan, -0.0f, kNan, kNan, 0.5f, kNan, kNan, 3, 0, kInf, -kInf}, 2,
       {"a", "b"});
-  orsimo::filter_zero_rows(matrix, quiet_params());
+  filter_all(matrix, quiet_params());
   EXPECT_EQ(row_names(matrix), (std::vector<std::string>{"r4", "r6", "r7"}));
   ASSERT_EQ(matrix.values.size(), 6u);
   EXPECT_TRUE(std::isnan(matrix.values[0]));
@@ -41,13 +48,13 @@ TEST(ZeroRowFilter, RemovesRowsWithoutValuesOrWithAZeroMean) {
 
 TEST(ZeroRowFilter, KeepsRowsOfZerosWithOneNonZeroValue) {
   auto matrix = matrix_of_groups({0}, {0, 0, 3}, 3, {"a"});
-  orsimo::filter_zero_rows(matrix, quiet_params());
+  filter_all(matrix, quiet_params());
   EXPECT_EQ(row_names(matrix), (std::vector<std::string>{"r0"}));
 }
 
 TEST(ZeroRowFilter, WithoutColumnsEveryRowGoes) {
   auto matrix = matrix_of_groups({0, 1}, {}, 0, {"a", "b"});
-  orsimo::filter_zero_rows(matrix, quiet_params());
+  filter_all(matrix, quiet_params());
   EXPECT_EQ(matrix.rows(), 0u);
   EXPECT_EQ(matrix.group_boundaries, (std::vector<std::size_t>{0, 0}));
 }
@@ -57,16 +64,16 @@ TEST(ZeroRowFilter, WritesItsProgressLineUnlessQuiet) {
   orsimo::Params params;
   params.skip_zeros = true;
   testing::internal::CaptureStderr();
-  orsimo::filter_zero_rows(matrix, params);
+  filter_all(matrix, params);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orsimo] After --skipZeros: 1 row(s)\n");
 
   auto empty = matrix_of_groups({}, {}, 1, {"a"});
   testing::internal::CaptureStderr();
-  orsimo::filter_zero_rows(empty, params);
+  filter_all(empty, params);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orsimo] After --skipZeros: 0 row(s)\n");
 
   testing::internal::CaptureStderr();
-  orsimo::filter_zero_rows(matrix, quiet_params());
+  filter_all(matrix, quiet_params());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

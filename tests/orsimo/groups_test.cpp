@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "matrix/groups.hpp"
+#include "orsimo/src/reorder/groups.hpp"
 #include "output_test_support.hpp"
 
 namespace {

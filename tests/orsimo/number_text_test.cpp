@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "output/number_text.hpp"
+#include "orsimo/src/outputs/number_text.hpp"
 
 namespace {
 

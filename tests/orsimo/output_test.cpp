@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "output/matrix.hpp"
-#include "output/matrix_values.hpp"
-#include "output/sorted_regions.hpp"
+#include "orsimo/src/outputs/matrix.hpp"
+#include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/sorted_regions.hpp"
 #include "output_test_support.hpp"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@
 #include <zlib.h>
 
 #include "../common/gunzip.hpp"
-#include "matrix/groups.hpp"
-#include "matrix/score_matrix.hpp"
+#include "orsimo/src/reorder/groups.hpp"
+#include "orsimo/src/reorder/row_order.hpp"
+#include "orsimo/src/rows/score_matrix.hpp"
 
 namespace orsimo::test {
 
@@ -55,6 +57,13 @@ inline ScoreMatrix matrix_of_groups(const std::vector<std::size_t>& groups,
         "r" + std::to_string(i), groups[i]));
   }
   return make_matrix(std::move(regions), std::move(values), cols, std::move(labels));
+}
+
+// Every row of the matrix in its present order.
+inline RowOrder all_rows(const ScoreMatrix& matrix) {
+  RowOrder order(matrix.rows());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return order;
 }
 
 inline std::vector<std::string> row_names(const ScoreMatrix& matrix) {

@@ -1,4 +1,4 @@
-#include "score_files.hpp"
+#include "orsimo/src/sampling/score_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "matrix/sort.hpp"
+#include "orsimo/src/reorder/sort.hpp"
 #include "output_test_support.hpp"
 
 namespace {
@@ -25,6 +25,13 @@ orsimo::Params sort_params(std::string regions, std::string using_ = "mean") {
 
 using Names = std::vector<std::string>;
 
+// The sort applied on its own to every row.
+void sort_all(orsimo::ScoreMatrix& matrix, const orsimo::Params& params) {
+  orsimo::RowOrder order = orsimo::test::all_rows(matrix);
+  orsimo::sort_rows(matrix, order, params);
+  orsimo::apply_row_order(matrix, std::move(order));
+}
+
 TEST(SortSettings, TextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
   EXPECT_EQ(orsimo::parse_sort_order("ASCEND"), SortOrder::Ascend);
   EXPECT_EQ(orsimo::parse_sort_order("Descend"), SortOrder::Descend);
@@ -45,7 +52,7 @@ TEST(SortSettings, TextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
 }
 
 double key_of(SortKey key, std::vector<float> values) {
-  std::vector<double> scratch{99.0};  // whatever it held before does not count
+  orsimo::SortKeyScratch scratch{{99.0}, {}};  // whatever it held before does not count
   return orsimo::row_sort_key(key, values, make_region("chr1", {{0, 1}}, "r"), scratch);
 }
 
@@ -72,7 +79,7 @@ TEST(SortKeys, StatisticsOfTheValuesThatAreNotNan) {
 TEST(SortKeys, RegionLengthIsTheSumOfTheBlockLengthsWhateverTheValues) {
   const auto region = make_region("chr1", {{100, 200}, {300, 350}}, "r");
   const std::vector<float> values{kNan, kNan};
-  std::vector<double> scratch;
+  orsimo::SortKeyScratch scratch;
   EXPECT_EQ(orsimo::row_sort_key(SortKey::RegionLength, values, region, scratch), 150.0);
 }
 
@@ -80,19 +87,19 @@ TEST(SortRows, NanKeysGoLastAndEqualKeysKeepTheirOrder) {
   // keys 3, NaN, 1, 1
   const std::vector<float> values{3, kNan, 1, 1};
   auto ascend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
-  orsimo::sort_rows(ascend, sort_params("ascend"));
+  sort_all(ascend, sort_params("ascend"));
   EXPECT_EQ(row_names(ascend), (Names{"r2", "r3", "r0", "r1"}));
   EXPECT_EQ(ascend.values[2], 3.0f);
   EXPECT_TRUE(std::isnan(ascend.values[3]));
 
   auto descend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
-  orsimo::sort_rows(descend, sort_params("descend"));
+  sort_all(descend, sort_params("descend"));
   EXPECT_EQ(row_names(descend), (Names{"r0", "r2", "r3", "r1"}));
 }
 
 TEST(SortRows, RowsStayInTheirGroupsAndGroupsKeepTheirOrder) {
   auto matrix = matrix_of_groups({0, 0, 0, 1, 1, 1}, {5, 7, 6, 1, 3, 2}, 1, {"a", "b"});
-  orsimo::sort_rows(matrix, sort_params("ASCEND"));
+  sort_all(matrix, sort_params("ASCEND"));
   EXPECT_EQ(row_names(matrix), (Names{"r0", "r2", "r1", "r3", "r5", "r4"}));
   EXPECT_EQ(matrix.values, (std::vector<float>{5, 6, 7, 1, 2, 3}));
   EXPECT_EQ(matrix.group_boundaries, (std::vector<std::size_t>{0, 3, 6}));
@@ -101,11 +108,11 @@ TEST(SortRows, RowsStayInTheirGroupsAndGroupsKeepTheirOrder) {
 TEST(SortRows, OnlyAscendAndDescendChangeTheOrder) {
   for (const char* order : {"no", "keep", "ascending", "", "NO"}) {
     auto matrix = matrix_of_groups({0, 0, 0}, {3, 1, 2}, 1, {"a"});
-    orsimo::sort_rows(matrix, sort_params(order));
+    sort_all(matrix, sort_params(order));
     EXPECT_EQ(row_names(matrix), (Names{"r0", "r1", "r2"})) << order;
   }
   auto empty = matrix_of_groups({}, {}, 1, {"a"});
-  orsimo::sort_rows(empty, sort_params("descend"));
+  sort_all(empty, sort_params("descend"));
   EXPECT_EQ(empty.group_boundaries, (std::vector<std::size_t>{0, 0}));
 }
 
@@ -124,7 +131,7 @@ TEST(SortRows, TheStatisticComesFromSortUsing) {
   };
   for (const Row& row : rows) {
     auto matrix = matrix_of_groups({0, 0, 0}, values, 2, {"a"});
-    orsimo::sort_rows(matrix, sort_params("ascend", row.sort_using));
+    sort_all(matrix, sort_params("ascend", row.sort_using));
     EXPECT_EQ(row_names(matrix), row.expected) << row.sort_using;
   }
 }
@@ -136,7 +143,7 @@ TEST(SortRows, LongGroupsSortStablyLikeShortOnes) {
   for (int i = 0; i < 45; ++i) values.push_back(static_cast<float>(i % 5));
   values[7] = kNan;
   auto matrix = matrix_of_groups(groups, values, 1, {"a"});
-  orsimo::sort_rows(matrix, sort_params("descend"));
+  sort_all(matrix, sort_params("descend"));
   Names expected;
   for (int key = 4; key >= 0; --key) {
     for (int i = 0; i < 45; ++i) {

@@ -1,4 +1,4 @@
-#include "region/zones.hpp"
+#include "orsimo/src/zones/zones.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,17 @@
+// The plain-text matrix: a "#" header of sample labels, then the values with four decimals.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orsimo/src/params.hpp"
+#include "orsimo/src/rows/score_matrix.hpp"
+#include "platform/error/error.hpp"
+
+namespace orsimo {
+
+platform::Result<> write_matrix_values(const std::string& path, const ScoreMatrix& matrix,
+                                       const std::vector<std::string>& sample_labels,
+                                       const Params& params);
+
+}  // namespace orsimo

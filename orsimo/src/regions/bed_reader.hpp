@@ -1,0 +1,48 @@
+// Region files: BED (with BED12 blocks under --metagene), and the reading of every region file of a
+// run with the BED or the GTF reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orsimo/src/regions/region.hpp"
+#include "platform/error/error.hpp"
+#include "platform/text/parse_number.hpp"
+
+namespace orsimo {
+
+enum class RegionFileKind { Bed, Gtf };
+
+// True when the path's extension, ASCII-lowercased, is gtf, gff or gff3.
+bool is_gtf_path(std::string_view path);
+
+// Reads every region file in order with the reader of `kind`; the first error ends the reading.
+platform::Result<RegionList> read_regions(const std::vector<std::string>& paths,
+                                          RegionFileKind kind, bool metagene);
+
+// One BED file, appended to `out`. `single_file` tells whether it is the run's only region file.
+platform::Result<> read_bed_file(const std::string& path, bool single_file, bool metagene,
+                                 RegionList& out);
+
+// BED12 blocks: (chrom_start + starts[i], chrom_start + starts[i] + sizes[i]) in list order.
+// `sizes` and `starts` have the same length.
+std::vector<Interval> block_intervals(std::span<const std::int64_t> sizes,
+                                      std::span<const std::int64_t> starts,
+                                      std::int64_t chrom_start);
+
+// Position in a comma-separated integer list (trailing commas already removed).
+struct IntListCursor {
+  std::string_view rest;
+  bool done = false;
+};
+
+// The next piece of the list, trimmed and parsed; nothing when the list is done. A piece that
+// fails ends the list, so its failure is the last item.
+std::optional<platform::Parsed<std::int64_t>> next_int_list_item(IntListCursor& cursor);
+
+}  // namespace orsimo

@@ -1,0 +1,30 @@
+// Splitting and trimming the lines of region and blacklist files without copying them.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace orsimo {
+
+// Removes every trailing '\r' and '\n'.
+std::string_view strip_line_end(std::string_view line);
+
+// Splits at every '\t' into `fields` (cleared first); empty fields count.
+void split_tabs(std::string_view line, std::vector<std::string_view>& fields);
+
+// Byte length of the non-ASCII white-space character that starts at `text[at]`, or 0.
+std::size_t wide_space_length(std::string_view text, std::size_t at);
+
+// Byte length of the white-space character (Unicode White_Space) that starts at `text[at]`, or 0.
+// `text` must be valid UTF-8. Called for every byte of attribute fields, so ASCII is decided here.
+inline std::size_t white_space_length(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const char c = text[at];
+  if (static_cast<unsigned char>(c) >= 0x80) return wide_space_length(text, at);
+  return c == ' ' || (c >= '\t' && c <= '\r') ? 1 : 0;
+}
+
+// `text` without leading and trailing Unicode white space. `text` must be valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace orsimo

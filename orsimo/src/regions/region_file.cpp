@@ -1,0 +1,20 @@
+#include "orsimo/src/regions/region_file.hpp"
+
+#include "orsimo/src/path_names.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace orsimo {
+
+std::string region_file_label(std::string_view path, bool single_file, bool groups_empty) {
+  if (single_file && groups_empty) return "genes";
+  const auto stem = path_file_stem(path);
+  if (!stem || !platform::is_valid_utf8(*stem)) return "group";
+  return std::string(*stem);
+}
+
+std::optional<std::string_view> comment_label(std::string_view line) {
+  if (!line.starts_with('#')) return std::nullopt;
+  return trim_white_space(line.substr(1));
+}
+
+}  // namespace orsimo

@@ -1,0 +1,51 @@
+// What the BED and GTF readers share: file labels, comment labels and the numbered line loop.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "orsimo/src/regions/line_fields.hpp"
+#include "platform/error/error.hpp"
+#include "platform/text/line_reader.hpp"
+
+namespace orsimo {
+
+// The group label of a region file: "genes" for the run's only file, else the file stem, "group"
+// when the path has no usable stem.
+std::string region_file_label(std::string_view path, bool single_file, bool groups_empty);
+
+// For a line starting with '#': the rest of the line trimmed of white space (possibly empty).
+// Nothing for any other line.
+std::optional<std::string_view> comment_label(std::string_view line);
+
+// Two's-complement arithmetic for coordinates: absurd inputs wrap instead of overflowing.
+inline std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+// Calls on_line(line, number) for every non-empty line of `reader`, trailing '\r' and '\n'
+// removed, numbering every line of the file from 1. The first error of the reader or of
+// on_line ends the loop.
+template <class OnLine>
+platform::Result<> for_each_line(platform::LineReader& reader, std::string_view path_text,
+                                 OnLine&& on_line) {
+  std::string buffer;
+  for (std::size_t number = 1;; ++number) {
+    auto more = reader.next(buffer);
+    if (!more) {
+      return platform::fail(
+          std::move(more.error()).context(fmt::format("reading {} line {}", path_text, number)));
+    }
+    if (!*more) return {};
+    const std::string_view line = strip_line_end(buffer);
+    if (line.empty()) continue;
+    if (auto done = on_line(line, number); !done) return done;
+  }
+}
+
+}  // namespace orsimo

@@ -1,0 +1,59 @@
+#include "orsimo/src/sampling/score_files.hpp"
+
+#include <fmt/format.h>
+
+#include "orsimo/src/path_names.hpp"
+#include "platform/text/utf8.hpp"
+
+namespace orsimo {
+namespace {
+
+// Opens one score file for its chromosome table; the reader is closed on return.
+platform::Result<ScoreFile> open_score_file(const std::string& path) {
+  auto reader = open_score_reader(path);
+  if (!reader) return platform::fail(std::move(reader.error()));
+  ScoreFile file{path, {}};
+  file.chrom_lengths.reserve(reader->chroms().size());
+  // A name listed twice keeps its later length.
+  for (const auto& chrom : reader->chroms()) file.chrom_lengths[chrom.name] = chrom.length;
+  return file;
+}
+
+}  // namespace
+
+platform::Result<platform::bigwig::Reader> open_score_reader(const std::string& path) {
+  auto reader = platform::bigwig::Reader::open(path);
+  if (!reader) {
+    const std::string path_text = platform::lossy_utf8(path);
+    return platform::fail(std::move(reader.error())
+                              .context(fmt::format("opening bigwig {}", path_text))
+                              .context(fmt::format("Opening {}", path_text)));
+  }
+  return reader;
+}
+
+platform::Result<std::vector<ScoreFile>> open_score_files(const std::vector<std::string>& paths) {
+  std::vector<ScoreFile> files;
+  files.reserve(paths.size());
+  for (const std::string& path : paths) {
+    auto file = open_score_file(path);
+    if (!file) return platform::fail(std::move(file.error()));
+    files.push_back(std::move(*file));
+  }
+  return files;
+}
+
+std::vector<std::string> make_sample_labels(
+    const std::optional<std::vector<std::string>>& samples_label,
+    const std::vector<ScoreFile>& score_files) {
+  if (samples_label && samples_label->size() == score_files.size()) return *samples_label;
+  std::vector<std::string> labels;
+  labels.reserve(score_files.size());
+  for (const ScoreFile& file : score_files) {
+    const auto stem = path_file_stem(file.path);
+    labels.push_back(stem ? platform::lossy_utf8(*stem) : std::string("sample"));
+  }
+  return labels;
+}
+
+}  // namespace orsimo
