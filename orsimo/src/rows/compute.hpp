@@ -20,8 +20,9 @@
 namespace orsimo {
 
 // What one pool thread owns while rows are computed: its own reader of every score file (a
-// reader's values query must not be shared) and its buffers; it holds no row but the one in
-// progress. Aligned so that neighbouring threads' workspaces do not share a cache line.
+// reader's values query must not be shared) and its buffers, which hold one score file's part of
+// the row in progress and never a whole row. Aligned so that neighbouring threads' workspaces do
+// not share a cache line.
 struct alignas(64) RowWorkspace {
   std::vector<platform::bigwig::Reader> readers;  // one per score file, from the thread's first row
   SampleBuffers buffers;
