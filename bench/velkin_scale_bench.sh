@@ -129,7 +129,7 @@ bins() {
     local walls=() peak=0
     for ((i = 0; i < repeats; i++)); do
       read -r t _ rss < <(measure megadepth "$bam" --bigwig --prefix "$cache/megadepth" \
-        --threads "$n")
+        --threads "$n" 2>>"$log")
       walls+=("$t")
       if ((rss > peak)); then peak=$rss; fi
     done

@@ -1,5 +1,6 @@
 #include "platform/pool/thread_limit.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -9,15 +10,21 @@
 namespace platform {
 namespace {
 
+// oneTBB fails once more threads than this have been allowed.
+constexpr std::size_t kMostThreads = 65'535;
+
 struct Claims {
   std::mutex mutex;
   std::multiset<std::size_t> threads;  // one entry per live claim
   std::size_t bound = 0;
   std::unique_ptr<tbb::global_control> control;
 
-  // Sets the bound to the largest claim; none when nothing is claimed.
+  // Sets the bound to the claims' sum, so that pools alive side by side (the counting pool and the
+  // bigWig writer's) each get their threads; none when nothing is claimed.
   void apply() {
-    const std::size_t want = threads.empty() ? 0 : *threads.rbegin();
+    std::size_t want = 0;
+    for (const std::size_t n : threads) want += n;
+    want = std::min(want, kMostThreads);
     if (want == bound) return;
     // The old control goes first: while both lived, the smaller of the two would hold.
     control.reset();

@@ -1,6 +1,6 @@
 // The process-wide bound on oneTBB's threads, shared by every pool alive. oneTBB obeys the
 // smallest bound that any caller sets, so a pool that set its own would shrink every larger pool
-// alive beside it; here the bound follows the largest pool alive instead.
+// alive beside it; here the bound is what all the pools alive claim together.
 #pragma once
 
 #include <cstddef>

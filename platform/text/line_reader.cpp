@@ -16,13 +16,18 @@ Result<LineReader> LineReader::open(const std::string& path) {
 }
 
 LineReader::LineReader(LineReader&& other) noexcept
-    : file_(std::move(other.file_)), begin_(other.begin_), end_(other.end_), eof_(other.eof_) {
+    : file_(std::move(other.file_)),
+      source_(other.source_),
+      begin_(other.begin_),
+      end_(other.end_),
+      eof_(other.eof_) {
   std::memcpy(buffer_, other.buffer_, end_);
 }
 
 LineReader& LineReader::operator=(LineReader&& other) noexcept {
   if (this != &other) {
     file_ = std::move(other.file_);
+    source_ = other.source_;
     begin_ = other.begin_;
     end_ = other.end_;
     eof_ = other.eof_;
@@ -34,6 +39,13 @@ LineReader& LineReader::operator=(LineReader&& other) noexcept {
 Result<bool> LineReader::fill() {
   begin_ = 0;
   end_ = 0;
+  if (source_ != nullptr) {
+    auto n = source_->read(buffer_);
+    if (!n) return fail(std::move(n.error()));
+    end_ = *n;
+    if (*n == 0) eof_ = true;
+    return *n > 0;
+  }
   while (true) {
     const ssize_t n = ::read(file_.get(), buffer_, sizeof buffer_);
     if (n < 0) {

@@ -1,9 +1,14 @@
-// The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on; once
-// the last one is in, the bigWig writer reads that file back as a stream of lines into the output,
-// which appears under its name only when complete.
+// The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on, and the
+// bigWig writer reads that file back as a stream of lines as it fills, into the output, which
+// appears under its name only when complete.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "bigwig_errors.hpp"
+#include "growing_file.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
@@ -18,7 +23,7 @@ namespace bw = platform::bigwig;
 
 namespace {
 
-// The reading thread and two encoding threads, whatever the counting used.
+// The reading thread and two encoding threads, whatever the counting uses.
 constexpr std::size_t kWriterThreads = 3;
 
 bw::WriterSettings writer_settings() {
@@ -40,25 +45,56 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   return sizes;
 }
 
+// Text written to the temporary file and not yet shown to the bigWig writer: it is shown in
+// pieces of at least this size, which spares a flush per chunk of a small reference.
+constexpr std::uint64_t kShowBytes = std::uint64_t{1} << 16;
+
+// The bigWig writer runs on a thread of its own from the start, reading the temporary file as
+// counting fills it, so that encoding and compressing the track overlap counting.
 class BigWigOutput final : public TrackOutput {
  public:
-  BigWigOutput(bw::ChromSizes sizes, platform::AtomicOutput file, platform::TempFile lines)
-      : sizes_(std::move(sizes)),
+  BigWigOutput(platform::ThreadPool pool, bw::ChromSizes sizes, platform::AtomicOutput file,
+               platform::TempFile lines)
+      : pool_(std::move(pool)),
+        sizes_(std::move(sizes)),
         file_(std::move(file)),
         lines_(std::move(lines)),
-        lines_writer_(lines_.fd()) {}
+        lines_writer_(lines_.fd()),
+        growing_(lines_.fd()) {}
 
-  platform::Result<> add(std::string_view text) override { return lines_writer_.write(text); }
+  // Without finish(), the writer is stopped and what it wrote is dropped with the output.
+  ~BigWigOutput() override {
+    if (!writer_.joinable()) return;
+    growing_.abandon();
+    writer_.join();
+  }
+
+  // Starts the writer thread; fails with the operating system's error.
+  platform::Result<> start() {
+    try {
+      writer_ = std::thread([this] {
+        platform::LineReader lines(growing_);
+        bw::LineReaderSource source(lines);
+        result_ = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, pool_);
+      });
+    } catch (const std::system_error& e) {
+      return platform::fail(platform::Error::os(e.code().value()));
+    }
+    return {};
+  }
+
+  platform::Result<> add(std::string_view text) override {
+    if (auto written = lines_writer_.write(text); !written) return written;
+    written_ += text.size();
+    if (written_ - shown_ < kShowBytes) return {};
+    return show();
+  }
 
   platform::Result<> finish() override {
-    if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
-    auto lines = platform::LineReader::open(lines_.path());
-    if (!lines) return platform::fail(std::move(lines.error()));
-    bw::LineReaderSource source(*lines);
-    auto pool = platform::ThreadPool::create(kWriterThreads);
-    if (!pool) return platform::fail(std::move(pool.error()));
-    auto result = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, *pool);
-    if (!result) return platform::fail(wrap_write_error(result.error()));
+    if (auto shown = show(); !shown) return shown;
+    growing_.complete();
+    writer_.join();
+    if (!*result_) return platform::fail(wrap_write_error(result_->error()));
     if (auto committed = file_.commit(); !committed) {
       return platform::fail(wrap_write_error(bw::WriteError::io(committed.error())));
     }
@@ -66,10 +102,24 @@ class BigWigOutput final : public TrackOutput {
   }
 
  private:
+  // Flushes the text written so far and lets the writer read it.
+  platform::Result<> show() {
+    if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
+    growing_.publish(written_);
+    shown_ = written_;
+    return {};
+  }
+
+  platform::ThreadPool pool_;
   bw::ChromSizes sizes_;
   platform::AtomicOutput file_;
   platform::TempFile lines_;
   platform::BufferedWriter lines_writer_;
+  std::uint64_t written_ = 0;
+  std::uint64_t shown_ = 0;
+  GrowingFile growing_;
+  std::optional<bw::WriteResult<>> result_;  // the writer thread's, once it has ended
+  std::thread writer_;
 };
 
 }  // namespace
@@ -91,11 +141,16 @@ std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
 
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms) {
+  auto pool = platform::ThreadPool::create(kWriterThreads);
+  if (!pool) return platform::fail(std::move(pool.error()));
   auto file = platform::AtomicOutput::create(path);
   if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
   auto lines = platform::TempFile::create();
   if (!lines) return platform::fail(std::move(lines.error()));
-  return std::make_unique<BigWigOutput>(chrom_sizes(chroms), std::move(*file), std::move(*lines));
+  auto output = std::make_unique<BigWigOutput>(std::move(*pool), chrom_sizes(chroms),
+                                               std::move(*file), std::move(*lines));
+  if (auto started = output->start(); !started) return std::unexpected(std::move(started.error()));
+  return output;
 }
 
 }  // namespace velkin
