@@ -33,8 +33,9 @@ SortKey parse_sort_key(std::string_view text) {
 double row_sort_key(SortKey key, std::span<const float> values, const Region& region,
                     SortKeyScratch& scratch) {
   if (key == SortKey::RegionLength) {
-    std::int64_t length = 0;
-    for (const Interval& block : region.blocks) length += block.end - block.start;
+    // Wide enough for any blocks the region files can hold, so no length wraps around.
+    __int128 length = 0;
+    for (const Interval& block : region.blocks) length += __int128{block.end} - block.start;
     return static_cast<double>(length);
   }
   std::vector<double>& x = scratch.numbers;

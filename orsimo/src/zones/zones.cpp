@@ -1,15 +1,32 @@
 #include "orsimo/src/zones/zones.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace orsimo {
 namespace {
 
 enum class Side { Left, Right };
 
+// Coordinates from a region file may lie anywhere in the 64-bit range; a layout reaching past it
+// ends at the range's edge, far beyond any chromosome, instead of wrapping around.
+std::int64_t add_clamped(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t sub_clamped(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+  return b < 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
 std::int64_t length_of(std::span<const Interval> intervals) {
   std::int64_t total = 0;
-  for (const Interval& iv : intervals) total += iv.end - iv.start;
+  for (const Interval& iv : intervals) total = add_clamped(total, sub_clamped(iv.end, iv.start));
   return total;
 }
 
@@ -21,14 +38,14 @@ std::uint64_t bins_of(std::span<const Interval> intervals, std::int64_t bin_size
 
 Zone flank_before(std::int64_t start, std::int64_t length, std::int64_t bin_size) {
   Zone zone;
-  if (length >= 1) zone.intervals.push_back({start - length, start});
+  if (length >= 1) zone.intervals.push_back({sub_clamped(start, length), start});
   zone.bins = static_cast<std::uint64_t>(length / bin_size);
   return zone;
 }
 
 Zone flank_after(std::int64_t end, std::int64_t length, std::int64_t bin_size) {
   Zone zone;
-  if (length >= 1) zone.intervals.push_back({end, end + length});
+  if (length >= 1) zone.intervals.push_back({end, add_clamped(end, length)});
   zone.bins = static_cast<std::uint64_t>(length / bin_size);
   return zone;
 }
@@ -75,11 +92,11 @@ std::pair<std::vector<Interval>, std::vector<Interval>> center_halves(
       second.push_back(block);
       continue;
     }
-    const std::int64_t reached = passed + (block.end - block.start);
+    const std::int64_t reached = add_clamped(passed, sub_clamped(block.end, block.start));
     if (reached < middle) {
       first.push_back(block);
     } else {
-      const std::int64_t cut = block.end - (reached - middle);
+      const std::int64_t cut = sub_clamped(block.end, sub_clamped(reached, middle));
       if (block.start < cut) first.push_back({block.start, cut});
       if (cut < block.end) second.push_back({cut, block.end});
     }
@@ -93,13 +110,14 @@ void keep_last(std::vector<Interval>& intervals, std::int64_t wanted) {
   if (length_of(intervals) <= wanted) return;
   std::int64_t counted = 0;
   for (std::size_t i = intervals.size(); i-- > 0;) {
-    const std::int64_t length = intervals[i].end - intervals[i].start;
-    if (counted + length >= wanted) {
-      if (counted + length > wanted) intervals[i].start = intervals[i].end - (wanted - counted);
+    const std::int64_t length = sub_clamped(intervals[i].end, intervals[i].start);
+    if (add_clamped(counted, length) >= wanted) {
+      if (add_clamped(counted, length) > wanted)
+        intervals[i].start = sub_clamped(intervals[i].end, sub_clamped(wanted, counted));
       intervals.erase(intervals.begin(), intervals.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
-    counted += length;
+    counted = add_clamped(counted, length);
   }
 }
 
@@ -108,9 +126,10 @@ void keep_first(std::vector<Interval>& intervals, std::int64_t wanted) {
   if (length_of(intervals) <= wanted) return;
   std::int64_t counted = 0;
   for (std::size_t i = 0; i < intervals.size(); ++i) {
-    counted += intervals[i].end - intervals[i].start;
+    counted = add_clamped(counted, sub_clamped(intervals[i].end, intervals[i].start));
     if (counted >= wanted) {
-      if (counted > wanted) intervals[i].end -= counted - wanted;
+      if (counted > wanted)
+        intervals[i].end = sub_clamped(intervals[i].end, sub_clamped(counted, wanted));
       intervals.resize(i + 1);
       return;
     }
@@ -134,12 +153,13 @@ Zone finish_block_part(BlockPart part, const Region& region, const Lengths& n, b
   if (part.missing > 0 && !nan_after_end) {
     if (part.side == Side::Left) {
       const std::int64_t start = region.blocks.front().start;
-      zone.intervals.insert(zone.intervals.begin(), Interval{start - part.missing, start});
+      zone.intervals.insert(zone.intervals.begin(),
+                            Interval{sub_clamped(start, part.missing), start});
     } else if (zone.intervals.empty()) {
       const std::int64_t end = region.blocks.back().end;
-      zone.intervals.push_back({end, end + part.missing});
+      zone.intervals.push_back({end, add_clamped(end, part.missing)});
     } else {
-      zone.intervals.back().end += part.missing;
+      zone.intervals.back().end = add_clamped(zone.intervals.back().end, part.missing);
     }
   }
   zone.bins = bins_of(zone.intervals, n.bin);
@@ -195,8 +215,10 @@ ZoneLayout point_layout(const Region& region, const Lengths& n, RefPoint point, 
       auto [first, second] = center_halves(region.blocks);
       keep_last(first, left);
       keep_first(second, right);
-      const std::int64_t left_missing = std::max<std::int64_t>(left - length_of(first), 0);
-      const std::int64_t right_missing = std::max<std::int64_t>(right - length_of(second), 0);
+      const std::int64_t left_missing =
+          std::max<std::int64_t>(sub_clamped(left, length_of(first)), 0);
+      const std::int64_t right_missing =
+          std::max<std::int64_t>(sub_clamped(right, length_of(second)), 0);
       add_part({std::move(first), left, left_missing, Side::Left});
       add_part({std::move(second), right, right_missing, Side::Right});
       // A side too short for one column reads nothing, so no base of it shifts the other side.
@@ -221,7 +243,7 @@ BlockSplit split_blocks(std::span<const Interval> blocks, std::int64_t head, std
     std::int64_t wanted = head;
     while (wanted > 0 && first < last) {
       Interval& block = rest[first];
-      const std::int64_t length = block.end - block.start;
+      const std::int64_t length = sub_clamped(block.end, block.start);
       if (length > wanted) {
         split.head.push_back({block.start, block.start + wanted});
         block.start += wanted;
@@ -230,7 +252,7 @@ BlockSplit split_blocks(std::span<const Interval> blocks, std::int64_t head, std
       }
       split.head.push_back(block);
       ++first;
-      wanted -= length;
+      wanted = sub_clamped(wanted, length);
     }
     split.head_missing = std::max<std::int64_t>(wanted, 0);
   }
@@ -239,7 +261,7 @@ BlockSplit split_blocks(std::span<const Interval> blocks, std::int64_t head, std
     std::int64_t wanted = tail;
     while (wanted > 0 && first < last) {
       Interval& block = rest[last - 1];
-      const std::int64_t length = block.end - block.start;
+      const std::int64_t length = sub_clamped(block.end, block.start);
       if (length > wanted) {
         split.tail.push_back({block.end - wanted, block.end});
         block.end -= wanted;
@@ -248,7 +270,7 @@ BlockSplit split_blocks(std::span<const Interval> blocks, std::int64_t head, std
       }
       split.tail.push_back(block);
       --last;
-      wanted -= length;
+      wanted = sub_clamped(wanted, length);
     }
     std::reverse(split.tail.begin(), split.tail.end());
     split.tail_missing = std::max<std::int64_t>(wanted, 0);
