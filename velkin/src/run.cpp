@@ -49,12 +49,11 @@ platform::Result<> check_output_path(const Cli& cli) {
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// Work items alive at once: one in work per pool thread, and half as many finished ones waiting for
-// their turn in the output, so that a thread can go on while an earlier item is still being
-// counted. A chunk of 1-base bins holds tens of megabytes of text: more would cost memory, fewer
-// would leave threads idle.
+// Work items alive at once: one per pool thread, counted or finished and waiting for its turn in
+// the output. A chunk of 1-base bins holds tens of megabytes of text: more items would cost that
+// much memory each, for little speed (a thread waits only while the oldest item is not done).
 std::size_t items_alive(std::size_t threads) {
-  return threads + threads / 2;
+  return threads;
 }
 
 // The results of one work item's chunks, in plan order.
