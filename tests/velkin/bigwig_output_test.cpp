@@ -77,9 +77,11 @@ platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms
 
 TEST(InNameOrder, ChromosomesInByteOrderEachOnesChunksInPlanOrder) {
   // Header order chr1 .. chr10 with two chunks of chr2, then the name "c" twice.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 10; ++i) names.push_back("chr" + std::to_string(i));
   std::vector<Chunk> plan;
   for (std::uint64_t tid = 0; tid < 10; ++tid) {
-    plan.push_back({.chrom = "chr" + std::to_string(tid + 1), .tid = tid});
+    plan.push_back({.chrom = names[tid], .tid = tid});
     if (tid == 1) plan.push_back({.chrom = "chr2", .tid = tid, .start = 5'000'000});
   }
   plan.push_back({.chrom = "c", .tid = 10});

@@ -17,7 +17,8 @@ struct Span {
 
 std::vector<Span> spans(const std::vector<Chunk>& chunks) {
   std::vector<Span> out;
-  for (const Chunk& c : chunks) out.push_back({c.chrom, c.tid, c.start, c.end, c.chrom_len});
+  for (const Chunk& c : chunks)
+    out.push_back({std::string(c.chrom), c.tid, c.start, c.end, c.chrom_len});
   return out;
 }
 

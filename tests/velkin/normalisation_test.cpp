@@ -98,12 +98,20 @@ BaiBytes two_references() {
   return b;
 }
 
+// The mapped counts of the index beside `bam`, as a run reads them.
+platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam,
+                                                                const ChromList& chroms) {
+  auto index = velkin::load_bai(bam);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return velkin::mapped_counts(*index, chroms);
+}
+
 // Reads the index written as `bytes` next to a BAM path; returns the counts or the error report.
 std::string read_counts_text(const std::string& bytes, std::size_t n_chroms) {
   TempDir dir;
   const std::string bam = (dir.path() / "reads.bam").string();
   write_file(bam + ".bai", bytes);
-  auto counts = velkin::read_mapped_counts(bam, chroms_of(n_chroms));
+  auto counts = read_mapped_counts(bam, chroms_of(n_chroms));
   if (!counts) {
     std::string report = counts.error().report();
     // The directory differs per run; show the path relative to it.
@@ -235,7 +243,7 @@ TEST(ReadMappedCounts, MissingIndexHasNoCause) {
   const std::string bam = (dir.path() / "reads.bam").string();
   write_file(bam, "not read");
   write_file(bam + ".csi", "a CSI index does not count");
-  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().report(),
             "Error: BAM index not found: " + bam + ".bai. Run `samtools index`.\n");
@@ -244,12 +252,12 @@ TEST(ReadMappedCounts, MissingIndexHasNoCause) {
 TEST(ReadMappedCounts, PathThatIsNotUtf8ShowsReplacementButFindsItsIndex) {
   TempDir dir;
   const std::string bam = (dir.path() / "r\xff.bam").string();
-  auto missing = velkin::read_mapped_counts(bam, chroms_of(1));
+  auto missing = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "BAM index not found: " + dir.path().string() +
                                            "/r\xEF\xBF\xBD.bam.bai. Run `samtools index`.");
   write_file(bam + ".bai", BaiBytes().magic().u32(1).u32(1).metadata(3, 0).linear(0).str());
-  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_TRUE(counts) << counts.error().report();
   EXPECT_EQ(*counts, std::vector<std::uint64_t>{3});
 }
@@ -266,7 +274,7 @@ TEST(ReadMappedCounts, OpenFailureIsTheBareSystemError) {
   ASSERT_LT(index.size(), sizeof address.sun_path);
   std::copy(index.begin(), index.end(), address.sun_path);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  auto counts = read_mapped_counts(bam, chroms_of(1));
   ::close(fd);
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().report(), "Error: No such device or address (os error 6)\n");
@@ -276,7 +284,7 @@ TEST(ReadMappedCounts, ReadFailureIsWrappedWithTheIndexPath) {
   TempDir dir;
   const std::string bam = (dir.path() / "reads.bam").string();
   fs::create_directory(bam + ".bai");
-  auto counts = velkin::read_mapped_counts(bam, chroms_of(1));
+  auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().report(),
             "Error: reading BAI " + bam + ".bai\n\nCaused by:\n    Is a directory (os error 21)\n");
@@ -329,7 +337,7 @@ TEST(ReadMappedCounts, AgreesWithSamtoolsOnARealIndex) {
   }
   ASSERT_EQ(chroms.size(), 3u);
   ASSERT_EQ(expected, (std::vector<std::uint64_t>{2571, 0, 40}));
-  auto counts = velkin::read_mapped_counts(bam, chroms);
+  auto counts = read_mapped_counts(bam, chroms);
   ASSERT_TRUE(counts) << counts.error().report();
   EXPECT_EQ(*counts, expected);
 }

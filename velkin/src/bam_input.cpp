@@ -25,22 +25,12 @@ platform::Result<> check_readable(const std::string& path) {
   return {};
 }
 
-struct IndexPath {
-  std::string path;
-  int format;
-};
-
-// "{bam}.bai", or "{bam}.csi" only when the .bai file does not exist.
-platform::Result<IndexPath> find_index(const std::string& bam_path) {
-  IndexPath bai{bam_path + ".bai", HTS_FMT_BAI};
-  auto readable = check_readable(bai.path);
-  if (readable) return bai;
-  if (readable.error().os_code() != ENOENT) return std::unexpected(std::move(readable.error()));
-  IndexPath csi{bam_path + ".csi", HTS_FMT_CSI};
-  if (auto csi_readable = check_readable(csi.path); !csi_readable) {
-    return std::unexpected(std::move(csi_readable.error()));
-  }
-  return csi;
+// Whether "{bam}.bai", or "{bam}.csi" when the .bai file does not exist, can be read.
+platform::Result<> check_index_readable(const std::string& bam_path) {
+  auto readable = check_readable(bam_path + ".bai");
+  if (readable) return {};
+  if (readable.error().os_code() != ENOENT) return readable;
+  return check_readable(bam_path + ".csi");
 }
 
 // The failure of a BGZF stream after a read came up short: the decoder's error when it has one,
@@ -56,30 +46,6 @@ platform::Error bgzf_failure(const BGZF* bgzf) {
   if (code & BGZF_ERR_ZLIB) return platform::Error("invalid BGZF block: corrupt deflate data");
   if (code & BGZF_ERR_HEADER) return platform::Error("invalid BGZF block header");
   return platform::Error("failed to fill whole buffer");
-}
-
-extern "C" int read_checked_record(BGZF* bgzf, void* data, void* r, int* tid, hts_pos_t* begin,
-                                   hts_pos_t* end) {
-  auto* record = static_cast<bam1_t*>(r);
-  auto* state = static_cast<RegionQuery::State*>(data);
-  const int ret = bam_read1(bgzf, record);
-  if (ret < 0) return ret;
-  // htslib ends the iteration at a record of another reference; a broken one must fail instead.
-  if (record->core.tid < -1) {
-    state->invalid_field = "reference sequence ID";
-    state->invalid_value = record->core.tid;
-    return -4;
-  }
-  if (record->core.pos < -1) {
-    state->invalid_field = "position";
-    state->invalid_value = record->core.pos;
-    return -4;
-  }
-  state->span = reference_span(*record);
-  *tid = record->core.tid;
-  *begin = record->core.pos;
-  *end = record->core.pos + (state->span.length > 0 ? state->span.length : 1);
-  return ret;
 }
 
 // Whether a reference name can stand in a track: UTF-8 text without spaces or control characters.
@@ -149,8 +115,8 @@ ReferenceSpan reference_span(const bam1_t& record) {
 }
 
 platform::Result<BamHeader> BamHeader::open(const std::string& bam_path) {
-  if (auto index_path = find_index(bam_path); !index_path) {
-    return std::unexpected(std::move(index_path.error()));
+  if (auto index = check_index_readable(bam_path); !index) {
+    return std::unexpected(std::move(index.error()));
   }
   auto file = open_bam_file(bam_path);
   if (!file) return std::unexpected(std::move(file.error()));
@@ -185,26 +151,16 @@ std::vector<int> BamHeader::query_references(const ChromList& chroms) {
   return tids;
 }
 
-platform::Result<BamIndex> BamIndex::load(const std::string& bam_path, const sam_hdr_t& header) {
-  auto index_path = find_index(bam_path);
-  if (!index_path) return std::unexpected(std::move(index_path.error()));
-  BamIndex index;
-  index.index_.reset(hts_idx_load3(bam_path.c_str(), index_path->path.c_str(), index_path->format,
-                                   HTS_IDX_SILENT_FAIL));
-  if (!index.index_) {
-    return platform::fail("invalid or truncated index file {}",
-                          platform::lossy_utf8(index_path->path));
-  }
-  if (hts_idx_nseq(index.index_.get()) != header.n_targets) {
-    return platform::fail(
-        "index {} does not belong to this BAM file: it lists {} reference "
-        "sequences, the header {}",
-        platform::lossy_utf8(index_path->path), hts_idx_nseq(index.index_.get()), header.n_targets);
-  }
-  return index;
+platform::Result<> check_index_belongs(const BaiIndex& index, const sam_hdr_t& header,
+                                       const std::string& bam_path) {
+  const std::size_t listed = index.references.size();
+  if (listed == static_cast<std::size_t>(std::max(header.n_targets, 0))) return {};
+  return platform::fail(
+      "index {} does not belong to this BAM file: it lists {} reference sequences, the header {}",
+      platform::lossy_utf8(bam_path + ".bai"), listed, header.n_targets);
 }
 
-platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BamIndex& index) {
+platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BaiIndex& index) {
   auto file = open_bam_file(bam_path);
   if (!file) return std::unexpected(std::move(file.error()));
   hts_set_cache_size(file->get(), kBlockCacheBytes);
@@ -230,33 +186,49 @@ platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
   return chroms;
 }
 
-std::unique_ptr<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,
-                                               std::int64_t end) {
-  hts_itr_t* iterator =
-      hts_itr_query(bam.index_->index_.get(), tid, begin, end, read_checked_record);
-  if (iterator == nullptr) return nullptr;
-  // A query whose first chunk of records starts where the reader stands (the next small reference
-  // after the one just read) begins there: htslib would seek to it, which drops the block in hand
-  // and decompresses (or copies from the cache) the same block again for every query.
-  if (iterator->off != nullptr && iterator->n_off > 0 &&
-      static_cast<std::uint64_t>(bgzf_tell(bam.file_->fp.bgzf)) == iterator->off[0].u) {
-    iterator->i = 0;
-    iterator->curr_off = iterator->off[0].u;
-  }
-  return std::unique_ptr<RegionQuery>(new RegionQuery(bam, iterator));
+std::optional<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,
+                                             std::int64_t end) {
+  if (end < begin) return std::nullopt;
+  const auto scan = tid < 0 ? std::nullopt : bam.index_->scan(static_cast<std::size_t>(tid), begin);
+  RegionQuery query(bam, tid, std::max<std::int64_t>(begin, 0), end, scan.value_or(BaiScan{}));
+  // A reference without records has an answer too: none.
+  query.done_ = !scan;
+  return query;
 }
 
 platform::Result<bool> RegionQuery::next(bam1_t& record) {
-  BGZF* bgzf = bam_.file_->fp.bgzf;
+  if (done_) return false;
+  BGZF* bgzf = bam_->file_->fp.bgzf;
   errno = 0;
-  const int ret = hts_itr_next(bgzf, iterator_.get(), &record, &state_);
-  if (ret >= 0) return true;
-  if (ret == -1) return false;
-  if (state_.invalid_field != nullptr) {
-    return platform::fail("invalid record: {} {}", state_.invalid_field, state_.invalid_value);
+  if (!started_) {
+    started_ = true;
+    // The query of the next small reference mostly starts where the last one ended: a seek would
+    // drop the block in hand and decompress (or copy from the cache) the same block again.
+    if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) != scan_.from &&
+        bgzf_seek(bgzf, static_cast<std::int64_t>(scan_.from), SEEK_SET) < 0) {
+      return platform::fail(bgzf_failure(bgzf));
+    }
   }
-  if (ret == -4) return platform::fail("invalid BAM record");
-  return platform::fail(bgzf_failure(bgzf));
+  while (true) {
+    // Past the reference's last chunk only other references' records follow.
+    if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) >= scan_.to) break;
+    const int ret = bam_read1(bgzf, &record);
+    if (ret == -1) break;
+    if (ret == -4) return platform::fail("invalid BAM record");
+    if (ret < 0) return platform::fail(bgzf_failure(bgzf));
+    const bam1_core_t& core = record.core;
+    // A broken reference or position must fail, not end the query as another reference would.
+    if (core.tid < -1) return platform::fail("invalid record: reference sequence ID {}", core.tid);
+    if (core.pos < -1) return platform::fail("invalid record: position {}", core.pos);
+    span_ = reference_span(record);
+    // The file is sorted: a record of another reference, or one starting at or past the end of
+    // the window, ends the query.
+    if (core.tid != tid_ || core.pos >= end_) break;
+    const std::int64_t record_end = core.pos + (span_.length > 0 ? span_.length : 1);
+    if (record_end > begin_) return true;
+  }
+  done_ = true;
+  return false;
 }
 
 }  // namespace velkin

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <htslib/sam.h>
 
+#include "bai_index.hpp"
 #include "chrom_list.hpp"
 #include "platform/error/error.hpp"
 
@@ -19,14 +21,8 @@ namespace hts {
 struct FileCloser {
   void operator()(htsFile* file) const { hts_close(file); }
 };
-struct IndexDestroyer {
-  void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
-};
 struct HeaderDestroyer {
   void operator()(sam_hdr_t* header) const { sam_hdr_destroy(header); }
-};
-struct IteratorDestroyer {
-  void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
 };
 struct RecordDestroyer {
   void operator()(bam1_t* record) const { bam_destroy1(record); }
@@ -72,38 +68,26 @@ class BamHeader {
   std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
 };
 
-// The index of a BAM file ("{bam}.bai", or "{bam}.csi" when there is no .bai file), loaded once
-// and shared by the readers of every pool thread: queries only read it.
-class BamIndex {
- public:
-  // Loads the index of the BAM file with header `header`. Fails without context (the caller names
-  // the file) when the index cannot be found, read or understood, or lists another number of
-  // references than the header: it then belongs to another file, and its queries would silently
-  // find nothing.
-  static platform::Result<BamIndex> load(const std::string& bam_path, const sam_hdr_t& header);
-
- private:
-  friend class RegionQuery;
-  BamIndex() = default;
-
-  std::unique_ptr<hts_idx_t, hts::IndexDestroyer> index_;
-};
+// Fails without context (the caller names the file) when the index lists another number of
+// references than the header: it then belongs to another file, and its queries would silently
+// find nothing.
+platform::Result<> check_index_belongs(const BaiIndex& index, const sam_hdr_t& header,
+                                       const std::string& bam_path);
 
 // A BAM file opened for queries through a shared index. Its header is not read: the run's
-// BamHeader has it. Blocks decompressed for one query are kept for the next ones, since the
-// queries of neighbouring small references mostly fall into the same block.
+// BamHeader has it. Blocks decompressed for one query are kept for the next ones.
 class IndexedBam {
  public:
   // `index` must outlive the reader. Failures carry no context: the caller names the file.
-  static platform::Result<IndexedBam> open(const std::string& bam_path, const BamIndex& index);
+  static platform::Result<IndexedBam> open(const std::string& bam_path, const BaiIndex& index);
 
  private:
   friend class RegionQuery;
-  IndexedBam(std::unique_ptr<htsFile, hts::FileCloser> file, const BamIndex& index)
+  IndexedBam(std::unique_ptr<htsFile, hts::FileCloser> file, const BaiIndex& index)
       : file_(std::move(file)), index_(&index) {}
 
   std::unique_ptr<htsFile, hts::FileCloser> file_;
-  const BamIndex* index_;
+  const BaiIndex* index_;
 };
 
 // The header's references in header order, lengths cut to their low 32 bits. Fails, naming the
@@ -114,30 +98,29 @@ platform::Result<ChromList> chrom_list(const sam_hdr_t& header);
 // file order. A read whose CIGAR consumes no reference base covers one base at its start.
 class RegionQuery {
  public:
-  // Nothing when the index cannot answer the query.
-  static std::unique_ptr<RegionQuery> make(IndexedBam& bam, int tid, std::int64_t begin,
-                                           std::int64_t end);
+  // Nothing when end < begin.
+  static std::optional<RegionQuery> make(IndexedBam& bam, int tid, std::int64_t begin,
+                                         std::int64_t end);
 
   // Reads the next record into `record`: true, or false when the query is exhausted. Fails on a
   // truncated or unreadable file and on records with a reference or position below -1.
   platform::Result<bool> next(bam1_t& record);
 
   // The reference span of the record last returned by next().
-  const ReferenceSpan& span() const { return state_.span; }
-
-  // Called by htslib's iterator for every record it reads (public only for that callback).
-  struct State {
-    ReferenceSpan span;
-    const char* invalid_field = nullptr;  // set when a record field is out of range
-    std::int64_t invalid_value = 0;
-  };
+  const ReferenceSpan& span() const { return span_; }
 
  private:
-  RegionQuery(IndexedBam& bam, hts_itr_t* iterator) : bam_(bam), iterator_(iterator) {}
+  RegionQuery(IndexedBam& bam, int tid, std::int64_t begin, std::int64_t end, BaiScan scan)
+      : bam_(&bam), tid_(tid), begin_(begin), end_(end), scan_(scan) {}
 
-  IndexedBam& bam_;
-  std::unique_ptr<hts_itr_t, hts::IteratorDestroyer> iterator_;
-  State state_;
+  IndexedBam* bam_;
+  int tid_;
+  std::int64_t begin_;
+  std::int64_t end_;
+  BaiScan scan_;
+  bool started_ = false;
+  bool done_ = false;
+  ReferenceSpan span_;
 };
 
 }  // namespace velkin

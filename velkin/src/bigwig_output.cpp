@@ -133,9 +133,8 @@ platform::Error wrap_write_error(const bw::WriteError& error) {
 }
 
 std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
-  std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) {
-    return std::string_view(a.chrom) < std::string_view(b.chrom);
-  });
+  std::stable_sort(chunks.begin(), chunks.end(),
+                   [](const Chunk& a, const Chunk& b) { return a.chrom < b.chrom; });
   return chunks;
 }
 

@@ -62,6 +62,7 @@ std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<Regi
   const std::uint64_t chunk_len =
       bin_size > TARGET_CHUNK_LEN ? bin_size : bin * (TARGET_CHUNK_LEN / bin);
   std::vector<Chunk> chunks;
+  if (!region) chunks.reserve(chroms.size());
   for (std::size_t tid = 0; tid < chroms.size(); ++tid) {
     const ChromEntry& entry = chroms[tid];
     if (!region) {

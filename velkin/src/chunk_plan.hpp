@@ -29,7 +29,7 @@ platform::Result<std::optional<RegionFilter>> parse_region(
     const std::optional<std::string>& region);
 
 // Chunks of whole bins in header order, each at most about TARGET_CHUNK_LEN bases, on a grid of
-// `bin_size` bases from base 0 of every reference.
+// `bin_size` bases from base 0 of every reference. The chunks borrow their names from `chroms`.
 std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<RegionFilter>& region,
                                std::uint32_t bin_size);
 

@@ -135,8 +135,7 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
 
   const int tid = shared.query_tids[chunk.tid];
   if (tid < 0) return ChunkResult{};
-  const auto query =
-      RegionQuery::make(bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
+  auto query = RegionQuery::make(bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
   if (!query) return ChunkResult{};
 
   bam1_t& record = *workspace.record;

@@ -28,7 +28,7 @@ inline constexpr std::string_view kBinSizeZero = "--binSize must be at least 1";
 // BAM file is cli.bam; its index is loaded once for all threads.
 struct CountShared {
   const Cli& cli;
-  const BamIndex& index;
+  const BaiIndex& index;
   // Per header entry, the reference that its chunks query, or -1 for none
   // (BamHeader::query_references).
   std::span<const int> query_tids;

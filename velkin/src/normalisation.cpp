@@ -1,16 +1,10 @@
 #include "normalisation.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <unordered_set>
-
-#include "bai_stats.hpp"
-#include "platform/fs/unique_fd.hpp"
-#include "platform/text/utf8.hpp"
 
 namespace velkin {
 namespace {
@@ -98,28 +92,11 @@ std::string factor_text(double factor) {
 
 }  // namespace
 
-Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam_path,
-                                                      const ChromList& chroms) {
-  const std::string shown = fmt::format("{}.bai", platform::lossy_utf8(bam_path));
-  // The file is reached through the path's own bytes, so that a name that is not UTF-8 still
-  // finds its index; only the message shows the text form.
-  const std::string path = bam_path + ".bai";
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) {
-    return fail("BAM index not found: {}. Run `samtools index`.", shown);
-  }
-  std::vector<BaiReferenceStats> references;
-  {
-    const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return fail(Error::last_os());
-    auto read = read_bai_stats(file.get());
-    if (!read) return fail(std::move(read.error()).context(fmt::format("reading BAI {}", shown)));
-    references = std::move(*read);
-  }
+std::vector<std::uint64_t> mapped_counts(const BaiIndex& index, const ChromList& chroms) {
   std::vector<std::uint64_t> counts(chroms.size(), 0);
-  const std::size_t n = std::min(chroms.size(), references.size());
+  const std::size_t n = std::min(chroms.size(), index.references.size());
   for (std::size_t i = 0; i < n; ++i) {
-    if (references[i].has_metadata) counts[i] = references[i].mapped;
+    if (index.references[i].has_metadata) counts[i] = index.references[i].mapped;
   }
   return counts;
 }

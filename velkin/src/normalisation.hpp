@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bai_index.hpp"
 #include "chrom_list.hpp"
 #include "cli.hpp"
 #include "platform/error/error.hpp"
@@ -13,8 +14,7 @@
 namespace velkin {
 
 // Per ChromList entry, the mapped-read count of the BAI index's metadata pseudo-bin (0 if none).
-platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam_path,
-                                                                const ChromList& chroms);
+std::vector<std::uint64_t> mapped_counts(const BaiIndex& index, const ChromList& chroms);
 
 // Writes the RPGC warning and, with --verbose, the progress line to standard error.
 platform::Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,

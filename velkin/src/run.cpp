@@ -137,9 +137,10 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (!header_chroms) return std::unexpected(std::move(header_chroms.error()));
   const ChromList chroms = std::move(*header_chroms);
 
-  auto mapped = read_mapped_counts(cli.bam, chroms);
-  if (!mapped) return std::unexpected(std::move(mapped.error()));
-  const auto scale = compute_scale_factor(cli, chroms, *mapped);
+  // One reading of the index serves the normalisation and every thread's queries.
+  const auto index = load_bai(cli.bam);
+  if (!index) return std::unexpected(std::move(index.error()));
+  const auto scale = compute_scale_factor(cli, chroms, mapped_counts(*index, chroms));
   if (!scale) return std::unexpected(std::move(scale.error()));
 
   auto blacklist = cli.black_list_file_name ? read_blacklist(*cli.black_list_file_name)
@@ -156,14 +157,14 @@ platform::Result<> run_coverage(int argc, char** argv) {
   }
 
   if (chunks.empty()) {
-    // Nothing to count, and no index to read.
+    // Nothing to count, and no query of the index.
     auto output = open_output(format, cli, chroms);
     if (!output) return std::unexpected(std::move(output.error()));
     if (auto written = (*output)->finish(); !written) return written;
   } else {
-    // One index for all threads: queries only read it.
-    auto index = BamIndex::load(cli.bam, header->get());
-    if (!index) return std::unexpected(std::move(index.error()));
+    if (auto belongs = check_index_belongs(*index, header->get(), cli.bam); !belongs) {
+      return belongs;
+    }
     const std::vector<int> query_tids = header->query_references(chroms);
     const CountShared shared{.cli = cli,
                              .index = *index,

@@ -1,10 +1,16 @@
-#include "bai_stats.hpp"
+#include "bai_index.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
+
+#include "platform/fs/unique_fd.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace velkin {
 namespace {
@@ -121,7 +127,7 @@ Result<> read_magic(BufferedInput& in) {
 }
 
 // The metadata pseudo-bin: two "chunks" holding the reference's offsets and read counts.
-Result<> read_metadata(BufferedInput& in, BaiReferenceStats& stats) {
+Result<> read_metadata(BufferedInput& in, BaiReference& reference) {
   BAI_TRY(n_chunk, in.u32());
   if (n_chunk != kMetadataChunks) {
     return fail("invalid chunk count: expected {}, got {}", kMetadataChunks, n_chunk);
@@ -130,40 +136,54 @@ Result<> read_metadata(BufferedInput& in, BaiReferenceStats& stats) {
   BAI_CHECK(in.u64());  // last virtual offset
   BAI_TRY(mapped, in.u64());
   BAI_TRY(unmapped, in.u64());
-  stats.mapped = mapped;
-  stats.unmapped = unmapped;
+  reference.mapped = mapped;
+  reference.unmapped = unmapped;
   return {};
 }
 
-Result<> skip_chunks(BufferedInput& in) {
+// The chunks of one read bin, widening the reference's span of chunks.
+Result<> read_chunks(BufferedInput& in, BaiReference& reference) {
   BAI_TRY(n_chunk, in.u32());
   if (n_chunk > kMaxChunkCount) return fail("invalid chunk count");
-  return in.skip(std::uint64_t{n_chunk} * 16);
+  for (std::uint32_t i = 0; i < n_chunk; ++i) {
+    BAI_TRY(begin, in.u64());
+    BAI_TRY(end, in.u64());
+    reference.first_offset = std::min(reference.first_offset, begin);
+    reference.last_offset = std::max(reference.last_offset, end);
+  }
+  return {};
 }
 
-// One reference: its bins (each number at most once), then its linear index. `seen` is scratch
-// space reused across references.
-Result<BaiReferenceStats> read_reference(BufferedInput& in,
-                                         std::unordered_set<std::uint32_t>& seen) {
-  BaiReferenceStats stats;
+// One reference: its bins (each number at most once), then its linear index, appended to
+// `linear`. `seen` is scratch space reused across references.
+Result<BaiReference> read_reference(BufferedInput& in, std::unordered_set<std::uint32_t>& seen,
+                                    std::vector<std::uint64_t>& linear) {
+  BaiReference reference;
   seen.clear();
   BAI_TRY(n_bin, in.u32());
   for (std::uint32_t i = 0; i < n_bin; ++i) {
     BAI_TRY(bin, in.u32());
     bool duplicate;
     if (bin == kBaiMetadataBin) {
-      BAI_CHECK(read_metadata(in, stats));
-      duplicate = stats.has_metadata;
-      stats.has_metadata = true;
+      BAI_CHECK(read_metadata(in, reference));
+      duplicate = reference.has_metadata;
+      reference.has_metadata = true;
     } else {
-      BAI_CHECK(skip_chunks(in));
+      BAI_CHECK(read_chunks(in, reference));
       duplicate = !seen.insert(bin).second;
     }
     if (duplicate) return fail("duplicate bin ID: {}", bin);
   }
   BAI_TRY(n_intv, in.u32());
-  BAI_CHECK(in.skip(std::uint64_t{n_intv} * 8));
-  return stats;
+  reference.linear_begin = linear.size();
+  // Entries arrive one by one: a count that the file does not back fails when the file runs out,
+  // before memory grows beyond the file's own size.
+  for (std::uint32_t i = 0; i < n_intv; ++i) {
+    BAI_TRY(offset, in.u64());
+    linear.push_back(offset);
+  }
+  reference.linear_count = n_intv;
+  return reference;
 }
 
 // The count of reads without coordinates may follow the references; a short tail means absent.
@@ -175,19 +195,52 @@ Result<> read_unplaced_count(BufferedInput& in) {
 
 }  // namespace
 
-Result<std::vector<BaiReferenceStats>> read_bai_stats(int fd) {
+std::optional<BaiScan> BaiIndex::scan(std::size_t tid, std::int64_t begin) const {
+  if (tid >= references.size()) return std::nullopt;
+  const BaiReference& reference = references[tid];
+  if (reference.first_offset > reference.last_offset) return std::nullopt;
+  BaiScan scan{.from = reference.first_offset, .to = reference.last_offset};
+  if (reference.linear_count > 0) {
+    // Past the last entry no record reaches the window; the last entry's records are then the
+    // nearest ones, and the scan passes over them.
+    const auto window =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(begin, 0)) >> kBaiLinearShift;
+    const std::size_t entry =
+        static_cast<std::size_t>(std::min<std::uint64_t>(window, reference.linear_count - 1));
+    scan.from = std::max(scan.from, linear[reference.linear_begin + entry]);
+  }
+  return scan;
+}
+
+Result<BaiIndex> read_bai(int fd) {
   BufferedInput in(fd);
   BAI_CHECK(read_magic(in));
   BAI_TRY(n_ref, in.u32());
   // Counts come from the file: grow as references arrive instead of trusting n_ref up front.
-  std::vector<BaiReferenceStats> references;
+  BaiIndex index;
   std::unordered_set<std::uint32_t> seen;
   for (std::uint32_t i = 0; i < n_ref; ++i) {
-    BAI_TRY(stats, read_reference(in, seen));
-    references.push_back(stats);
+    BAI_TRY(reference, read_reference(in, seen, index.linear));
+    index.references.push_back(reference);
   }
   BAI_CHECK(read_unplaced_count(in));
-  return references;
+  return index;
+}
+
+Result<BaiIndex> load_bai(const std::string& bam_path) {
+  const std::string shown = fmt::format("{}.bai", platform::lossy_utf8(bam_path));
+  // The file is reached through the path's own bytes, so that a name that is not UTF-8 still
+  // finds its index; only the message shows the text form.
+  const std::string path = bam_path + ".bai";
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    return fail("BAM index not found: {}. Run `samtools index`.", shown);
+  }
+  const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return fail(Error::last_os());
+  auto read = read_bai(file.get());
+  if (!read) return fail(std::move(read.error()).context(fmt::format("reading BAI {}", shown)));
+  return read;
 }
 
 #undef BAI_TRY

@@ -1,0 +1,62 @@
+// The BAI index of a BAM file, read in one pass: the per-reference read counts of its metadata
+// pseudo-bins, and where in the BAM file the records of a region begin.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error/error.hpp"
+
+namespace velkin {
+
+// The bin number that BAI files reserve for a reference's metadata instead of read chunks.
+inline constexpr std::uint32_t kBaiMetadataBin = 37450;
+
+// Each entry of a BAI linear index covers this many bases (2^14).
+inline constexpr int kBaiLinearShift = 14;
+
+// What one index reference says about itself. Its bins are checked but only the span of their
+// chunks is kept: a scan from the linear index finds the same records in a sorted file, for a
+// fraction of the memory and loading time of the bins of every reference.
+struct BaiReference {
+  bool has_metadata = false;
+  std::uint64_t mapped = 0;
+  std::uint64_t unmapped = 0;
+  // Virtual offsets: the smallest start and the largest end of the chunks of its read bins, or
+  // first > last when it lists none.
+  std::uint64_t first_offset = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t last_offset = 0;
+  // Its linear index: entries [linear_begin, linear_begin + linear_count) of BaiIndex::linear.
+  std::size_t linear_begin = 0;
+  std::size_t linear_count = 0;
+};
+
+// Where the records of a query lie in the BAM file: from virtual offset `from` on, up to no
+// further than virtual offset `to`.
+struct BaiScan {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+struct BaiIndex {
+  std::vector<BaiReference> references;  // in index order, which is header order
+  std::vector<std::uint64_t> linear;     // the linear indexes of all references, one after another
+
+  // The stretch of the file that holds the records of reference `tid` that end after position
+  // `begin`, in a coordinate-sorted BAM file: from the linear index entry of `begin` (the first
+  // record reaching its 16 kb window), never before the reference's first chunk, to the end of
+  // its last chunk. Nothing when the index lists no records of the reference.
+  std::optional<BaiScan> scan(std::size_t tid, std::int64_t begin) const;
+};
+
+// Reads a whole BAI index from the open file `fd` in one pass through an 8,192-byte buffer. Errors
+// carry no path: the caller adds it. A file cut short fails with "failed to fill whole buffer".
+platform::Result<BaiIndex> read_bai(int fd);
+
+// Reads "{bam_path}.bai"; errors name that file.
+platform::Result<BaiIndex> load_bai(const std::string& bam_path);
+
+}  // namespace velkin
