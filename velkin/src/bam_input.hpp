@@ -95,7 +95,9 @@ class IndexedBam {
 platform::Result<ChromList> chrom_list(const sam_hdr_t& header);
 
 // The records of reference `tid` whose [start, end) overlaps [begin, end) (0-based, half-open), in
-// file order. A read whose CIGAR consumes no reference base covers one base at its start.
+// file order. A read whose CIGAR consumes no reference base covers one base at its start. The
+// file must be sorted by coordinate, as an indexed one is. Unmapped records placed on the
+// reference may be missed (the linear index does not cover them): nothing counts them.
 class RegionQuery {
  public:
   // Nothing when end < begin.
