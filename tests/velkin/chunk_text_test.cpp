@@ -105,7 +105,8 @@ Chunk chunk_at(std::uint32_t start, std::uint32_t end) {
 
 std::string text_of(std::vector<float> counts, double scale, TextMode mode,
                     std::uint32_t start = 1000, std::uint32_t end = 1250) {
-  return chunk_text(chunk_at(start, end), counts, 50, scale, mode);
+  ValueTexts values(scale);
+  return chunk_text(chunk_at(start, end), counts, 50, values, mode);
 }
 
 constexpr TextMode kMerge{.fixed_step = false, .skip_non_covered_regions = false};
@@ -161,7 +162,8 @@ TEST(ChunkText, NanScaleWritesNothing) {
 
 TEST(ChunkText, NoBinsNoLine) {
   for (const TextMode mode : {kMerge, kMergeSkip, kFixed, kFixedSkip}) {
-    EXPECT_EQ(chunk_text(chunk_at(0, 100), {}, 50, 1.0, mode), "");
+    ValueTexts values(1.0);
+    EXPECT_EQ(chunk_text(chunk_at(0, 100), {}, 50, values, mode), "");
   }
 }
 
@@ -196,6 +198,9 @@ TEST(ChunkText, MergeModeMatchesThePlainRuleOnLongRuns) {
   std::mt19937 rng(11);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
+  // One set of number texts per scale serves every round, as a thread's serves all its chunks.
+  std::vector<ValueTexts> texts;
+  for (double scale : {1.0, 0.0, -0.5, 1.0 / 3.0, nan, inf}) texts.emplace_back(scale);
   for (int round = 0; round < 200; ++round) {
     std::vector<float> counts;
     const std::size_t runs = 1 + rng() % 12;
@@ -209,10 +214,11 @@ TEST(ChunkText, MergeModeMatchesThePlainRuleOnLongRuns) {
                       .start = bin * 7,
                       .end = static_cast<std::uint32_t>(bin * (7 + counts.size()) - rng() % bin),
                       .chrom_len = 1u << 30};
-    for (double scale : {1.0, 0.0, -0.5, 1.0 / 3.0, nan, inf}) {
+    for (ValueTexts& values : texts) {
+      const double scale = values.scale();
       for (bool skip : {false, true}) {
         const TextMode mode{.fixed_step = false, .skip_non_covered_regions = skip};
-        EXPECT_EQ(chunk_text(chunk, counts, bin, scale, mode),
+        EXPECT_EQ(chunk_text(chunk, counts, bin, values, mode),
                   plain_merge(chunk, counts, bin, scale, skip))
             << "round " << round << " scale " << scale << " skip " << skip;
       }

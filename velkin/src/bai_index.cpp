@@ -216,8 +216,16 @@ Result<BaiIndex> read_bai(int fd) {
   BufferedInput in(fd);
   BAI_CHECK(read_magic(in));
   BAI_TRY(n_ref, in.u32());
-  // Counts come from the file: grow as references arrive instead of trusting n_ref up front.
+  // Counts come from the file: room is made for no more than the file's size can hold (a reference
+  // takes at least 8 bytes, a linear index entry 8), so that a count the file does not back costs
+  // nothing, while a real index fills its vectors without copying them as they grow.
   BaiIndex index;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    const auto most = static_cast<std::uint64_t>(status.st_size) / 8;
+    index.references.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n_ref, most)));
+    index.linear.reserve(static_cast<std::size_t>(most));
+  }
   std::unordered_set<std::uint32_t> seen;
   for (std::uint32_t i = 0; i < n_ref; ++i) {
     BAI_TRY(reference, read_reference(in, seen, index.linear));

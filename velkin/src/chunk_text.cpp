@@ -113,28 +113,6 @@ void append_line(std::string& text, std::string_view chrom, std::uint32_t start,
   text.push_back('\n');
 }
 
-// The number texts of one chunk's values. A value is scale x count, and most bins hold one of a
-// few small counts, so the text of each small count is made once per chunk.
-class ValueTexts {
- public:
-  std::string_view text(float count, double value) {
-    if (count >= 0.0f && count < static_cast<float>(kCached)) {
-      const auto i = static_cast<std::size_t>(count);
-      if (static_cast<float>(i) == count) {
-        if (length_[i] == 0) length_[i] = static_cast<std::uint8_t>(write_value(value, texts_[i]));
-        return std::string_view(texts_[i], length_[i]);
-      }
-    }
-    return std::string_view(scratch_, write_value(value, scratch_));
-  }
-
- private:
-  static constexpr std::size_t kCached = 128;
-  std::uint8_t length_[kCached] = {};  // 0: not made yet (no number text is empty)
-  char texts_[kCached][kNumberTextCapacity];
-  char scratch_[kNumberTextCapacity];
-};
-
 // The first index from `i` on whose count differs from `count`. Counts are whole numbers from
 // +0.0 up (never NaN or -0.0), so equal counts have equal bits; blocks of 16 are compared at once,
 // as stretches of equal counts are long (uncovered ones above all).
@@ -160,6 +138,17 @@ bool same_value(double a, double b) {
 
 }  // namespace
 
+std::string_view ValueTexts::text(float count, double value) {
+  if (count >= 0.0f && count < static_cast<float>(kCached)) {
+    const auto i = static_cast<std::size_t>(count);
+    if (static_cast<float>(i) == count) {
+      if (length_[i] == 0) length_[i] = static_cast<std::uint8_t>(write_value(value, texts_[i]));
+      return std::string_view(texts_[i], length_[i]);
+    }
+  }
+  return std::string_view(scratch_, write_value(value, scratch_));
+}
+
 void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
                           std::uint32_t end, double value) {
   char value_text[kNumberTextCapacity];
@@ -172,7 +161,8 @@ namespace {
 // Calls line(start, end, value_text) for every line of the chunk, in order.
 template <class Line>
 void for_each_line(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
-                   double scale, TextMode mode, ValueTexts& value_texts, Line&& line) {
+                   TextMode mode, ValueTexts& value_texts, Line&& line) {
+  const double scale = value_texts.scale();
   const auto bin_value = [&](float count) {
     if (count == 0.0f && mode.skip_non_covered_regions) {
       return std::numeric_limits<double>::quiet_NaN();
@@ -225,19 +215,18 @@ std::size_t decimal_digits(std::uint32_t n) {
 }  // namespace
 
 std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
-                       double scale, TextMode mode) {
+                       ValueTexts& value_texts, TextMode mode) {
   // The lines are measured first and written into a string of exactly their length: a string
   // grown by doubling would hold up to twice the text, and a chunk of 1-base bins has megabytes.
-  ValueTexts value_texts;
   std::size_t length = 0;
-  for_each_line(chunk, counts, bin_size, scale, mode, value_texts,
+  for_each_line(chunk, counts, bin_size, mode, value_texts,
                 [&](std::uint32_t start, std::uint32_t end, std::string_view value_text) {
                   length += chunk.chrom.size() + decimal_digits(start) + decimal_digits(end) +
                             value_text.size() + 4;
                 });
   std::string text;
   text.reserve(length);
-  for_each_line(chunk, counts, bin_size, scale, mode, value_texts,
+  for_each_line(chunk, counts, bin_size, mode, value_texts,
                 [&](std::uint32_t start, std::uint32_t end, std::string_view value_text) {
                   append_line(text, chunk.chrom, start, end, value_text);
                 });

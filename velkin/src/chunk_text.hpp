@@ -40,9 +40,30 @@ struct TextMode {
   bool skip_non_covered_regions = false;  // bins with count 0 are not written
 };
 
-// The chunk's lines from its per-bin counts; bin i covers
+// The number texts of a run's values. A value is scale x count, and most bins hold one of a few
+// small counts, so the text of each small count is made once and serves every later chunk of the
+// thread that keeps it: on an assembly of many small scaffolds, making them again per chunk would
+// cost more than the lines.
+class ValueTexts {
+ public:
+  explicit ValueTexts(double scale) : scale_(scale) {}
+
+  double scale() const { return scale_; }
+
+  // The number text of `value`, which is scale() x `count`; valid until the next call.
+  std::string_view text(float count, double value);
+
+ private:
+  static constexpr std::size_t kCached = 128;
+  double scale_;
+  std::uint8_t length_[kCached] = {};  // 0: not made yet (no number text is empty)
+  char texts_[kCached][kNumberTextCapacity];
+  char scratch_[kNumberTextCapacity];
+};
+
+// The chunk's lines from its per-bin counts, each value scale x count; bin i covers
 // [start + i * bin_size, min(end, start + (i + 1) * bin_size)).
 std::string chunk_text(const Chunk& chunk, std::span<const float> counts, std::uint32_t bin_size,
-                       double scale, TextMode mode);
+                       ValueTexts& value_texts, TextMode mode);
 
 }  // namespace velkin

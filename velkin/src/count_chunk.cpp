@@ -149,8 +149,9 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
   }
   const TextMode mode{.fixed_step = cli.fixed_step,
                       .skip_non_covered_regions = cli.skip_non_covered_regions};
+  if (!workspace.value_texts) workspace.value_texts.emplace(shared.scale_factor);
   return ChunkResult{
-      .text = chunk_text(chunk, counter.counts(), cli.bin_size, shared.scale_factor, mode)};
+      .text = chunk_text(chunk, counter.counts(), cli.bin_size, *workspace.value_texts, mode)};
 }
 
 }  // namespace velkin

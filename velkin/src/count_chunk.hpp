@@ -13,6 +13,7 @@
 #include "bam_input.hpp"
 #include "blacklist.hpp"
 #include "chunk.hpp"
+#include "chunk_text.hpp"
 #include "cli.hpp"
 #include "platform/error/error.hpp"
 
@@ -39,11 +40,12 @@ struct CountShared {
 // One pool thread's reader and buffers. The BAM file is opened on the thread's first chunk and
 // serves all its later ones: opening it and loading its header and index once per chunk would
 // make a run over many references quadratic in their number. The bin counts keep their memory
-// from chunk to chunk.
+// from chunk to chunk, and the number texts of the run's values serve all its chunks.
 struct CountWorkspace {
   std::optional<IndexedBam> bam;
   BamRecord record;
   std::vector<float> counts;
+  std::optional<ValueTexts> value_texts;
 };
 
 // The records examined for a chunk: [start - pad, end + pad) within the reference.
