@@ -194,7 +194,9 @@ class VelkinDamagedInputs(Case):
                        capture_output=True)
         bam = self.damaged_bam("foreign_index", self.bam_bytes,
                                self.read(self.path("one_ref.bam.bai")))
-        self.assert_fails_before_output(bam)
+        self.assert_fails_before_output(
+            bam, f"Error: index {bam}.bai does not belong to this BAM file: it lists 1 reference "
+            "sequences, the header 2\n")
 
     def test_directories_given_for_files(self):
         directory = self.path("a_dir")

@@ -54,39 +54,26 @@ class BufferedInput {
     return {};
   }
 
-  // Passes over `size` bytes, which must all be present.
-  Result<> skip(std::uint64_t size) {
-    while (size > 0) {
-      if (begin_ == end_) {
-        auto filled = fill();
-        if (!filled) return fail(std::move(filled.error()));
-        if (!*filled) return fail(std::string(kCutShort));
-      }
-      const std::size_t take =
-          static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - begin_));
-      begin_ += take;
-      size -= take;
-    }
-    return {};
-  }
-
-  Result<std::uint32_t> u32() {
-    unsigned char bytes[4];
-    if (auto ok = read_exact(bytes, sizeof bytes); !ok) return fail(std::move(ok.error()));
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-  }
-
-  Result<std::uint64_t> u64() {
-    unsigned char bytes[8];
-    if (auto ok = read_exact(bytes, sizeof bytes); !ok) return fail(std::move(ok.error()));
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-  }
+  Result<std::uint32_t> u32() { return little_endian<std::uint32_t>(); }
+  Result<std::uint64_t> u64() { return little_endian<std::uint64_t>(); }
 
  private:
+  template <class T>
+  Result<T> little_endian() {
+    unsigned char bytes[sizeof(T)];
+    const unsigned char* from = bytes;
+    // Most values lie whole in the buffer: read them in place, without a copy or a refill check.
+    if (end_ - begin_ >= sizeof(T)) {
+      from = buffer_.data() + begin_;
+      begin_ += sizeof(T);
+    } else if (auto ok = read_exact(bytes, sizeof bytes); !ok) {
+      return fail(std::move(ok.error()));
+    }
+    T value = 0;
+    for (int i = sizeof(T) - 1; i >= 0; --i) value = (value << 8) | from[i];
+    return value;
+  }
+
   // Refills the empty buffer; false at the end of the file.
   Result<bool> fill() {
     begin_ = 0;
@@ -135,9 +122,8 @@ Result<> read_metadata(BufferedInput& in, BaiReference& reference) {
   BAI_CHECK(in.u64());  // first virtual offset
   BAI_CHECK(in.u64());  // last virtual offset
   BAI_TRY(mapped, in.u64());
-  BAI_TRY(unmapped, in.u64());
+  BAI_CHECK(in.u64());  // unmapped reads
   reference.mapped = mapped;
-  reference.unmapped = unmapped;
   return {};
 }
 

@@ -24,7 +24,6 @@ inline constexpr int kBaiLinearShift = 14;
 struct BaiReference {
   bool has_metadata = false;
   std::uint64_t mapped = 0;
-  std::uint64_t unmapped = 0;
   // Virtual offsets: the smallest start and the largest end of the chunks of its read bins, or
   // first > last when it lists none.
   std::uint64_t first_offset = std::numeric_limits<std::uint64_t>::max();

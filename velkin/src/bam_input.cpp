@@ -151,13 +151,13 @@ std::vector<int> BamHeader::query_references(const ChromList& chroms) {
   return tids;
 }
 
-platform::Result<> check_index_belongs(const BaiIndex& index, const sam_hdr_t& header,
+platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
                                        const std::string& bam_path) {
   const std::size_t listed = index.references.size();
-  if (listed == static_cast<std::size_t>(std::max(header.n_targets, 0))) return {};
+  if (listed == header_count) return {};
   return platform::fail(
       "index {} does not belong to this BAM file: it lists {} reference sequences, the header {}",
-      platform::lossy_utf8(bam_path + ".bai"), listed, header.n_targets);
+      platform::lossy_utf8(bam_path + ".bai"), listed, header_count);
 }
 
 platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BaiIndex& index) {

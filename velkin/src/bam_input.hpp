@@ -69,9 +69,9 @@ class BamHeader {
 };
 
 // Fails without context (the caller names the file) when the index lists another number of
-// references than the header: it then belongs to another file, and its queries would silently
-// find nothing.
-platform::Result<> check_index_belongs(const BaiIndex& index, const sam_hdr_t& header,
+// references than the header's `header_count`: it then belongs to another file, and its queries
+// would silently find nothing.
+platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
                                        const std::string& bam_path);
 
 // A BAM file opened for queries through a shared index. Its header is not read: the run's

@@ -107,6 +107,28 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   return (*output)->finish();
 }
 
+// What the run keeps of the BAM header. The header itself (its text above all, megabytes on an
+// assembly of many scaffolds) is let go before counting.
+struct BamReferences {
+  ChromList chroms;
+  std::vector<int> query_tids;   // BamHeader::query_references of `chroms`
+  std::size_t header_count = 0;  // the header's number of references
+};
+
+platform::Result<BamReferences> read_references(const std::string& bam_path) {
+  auto header = platform::with_context(
+      BamHeader::open(bam_path), fmt::format("opening BAM {}", platform::lossy_utf8(bam_path)));
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (auto read = header->read(); !read) return std::unexpected(std::move(read.error()));
+  auto chroms = chrom_list(header->get());
+  if (!chroms) return std::unexpected(std::move(chroms.error()));
+  std::vector<int> query_tids = header->query_references(*chroms);
+  return BamReferences{
+      .chroms = std::move(*chroms),
+      .query_tids = std::move(query_tids),
+      .header_count = static_cast<std::size_t>(std::max(header->get().n_targets, 0))};
+}
+
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
     const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
   if (!format) return std::unexpected(format.error());
@@ -129,13 +151,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
-  auto header = platform::with_context(
-      BamHeader::open(cli.bam), fmt::format("opening BAM {}", platform::lossy_utf8(cli.bam)));
-  if (!header) return std::unexpected(std::move(header.error()));
-  if (auto read = header->read(); !read) return read;
-  auto header_chroms = chrom_list(header->get());
-  if (!header_chroms) return std::unexpected(std::move(header_chroms.error()));
-  const ChromList chroms = std::move(*header_chroms);
+  auto references = read_references(cli.bam);
+  if (!references) return std::unexpected(std::move(references.error()));
+  const ChromList& chroms = references->chroms;
 
   // One reading of the index serves the normalisation and every thread's queries.
   const auto index = load_bai(cli.bam);
@@ -162,13 +180,12 @@ platform::Result<> run_coverage(int argc, char** argv) {
     if (!output) return std::unexpected(std::move(output.error()));
     if (auto written = (*output)->finish(); !written) return written;
   } else {
-    if (auto belongs = check_index_belongs(*index, header->get(), cli.bam); !belongs) {
+    if (auto belongs = check_index_belongs(*index, references->header_count, cli.bam); !belongs) {
       return belongs;
     }
-    const std::vector<int> query_tids = header->query_references(chroms);
     const CountShared shared{.cli = cli,
                              .index = *index,
-                             .query_tids = query_tids,
+                             .query_tids = references->query_tids,
                              .blacklist = *blacklist,
                              .scale_factor = *scale};
     auto written = count_into(chunks, shared, open_output(format, cli, chroms));
