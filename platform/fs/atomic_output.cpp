@@ -1,6 +1,7 @@
 #include "platform/fs/atomic_output.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/fs/write_target.hpp"
@@ -21,6 +22,13 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
   }
   auto temp = TempFile::create_in(folder_of(target->path), 0666);
   if (!temp) return fail(std::move(temp.error()));
+  // Emptying a file in place keeps its permissions; its replacement must keep them too, or a file
+  // the user made private would become readable by others.
+  struct stat existing;
+  if (::stat(target->path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(temp->fd(), existing.st_mode & 0777) != 0) {
+    return fail(Error::last_os());
+  }
   return AtomicOutput(std::move(*temp), UniqueFd(), std::move(target->path));
 }
 

@@ -13,8 +13,10 @@ namespace platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-// Far more than a run holds at once: a program has its output and one temporary file.
+// SIGPIPE too: a reader that goes away ends the run by default, and must not leave the run's
+// temporaries behind.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Far more than a run holds at once: an output and a few temporary files.
 constexpr std::size_t kSlots = 32;
 
 enum SlotState : int { kFree, kFilling, kRegistered, kTaken };

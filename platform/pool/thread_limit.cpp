@@ -10,28 +10,25 @@
 namespace platform {
 namespace {
 
-// oneTBB fails once more threads than this have been allowed.
-constexpr std::size_t kMostThreads = 65'535;
-
 struct Claims {
   std::mutex mutex;
   std::multiset<std::size_t> threads;  // one entry per live claim
   std::size_t bound = 0;
   std::unique_ptr<tbb::global_control> control;
 
-  // Sets the bound to the claims' sum, so that pools alive side by side (the counting pool and the
-  // bigWig writer's) each get their threads; none when nothing is claimed.
+  // Sets the bound to the claims' sum, so that pools alive side by side each get their threads;
+  // none when nothing is claimed.
   void apply() {
     std::size_t want = 0;
     for (const std::size_t n : threads) want += n;
     want = std::min(want, kMostThreads);
     if (want == bound) return;
-    // The old control goes first: while both lived, the smaller of the two would hold.
-    control.reset();
-    bound = 0;
-    if (want == 0) return;
-    control =
-        std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, want);
+    // The new control begins before the old one ends, so that no moment is left without a bound
+    // (oneTBB would fall back to one thread per processor); while both live, the smaller holds.
+    auto next = want == 0 ? nullptr
+                          : std::make_unique<tbb::global_control>(
+                                tbb::global_control::max_allowed_parallelism, want);
+    control = std::move(next);
     bound = want;
   }
 };

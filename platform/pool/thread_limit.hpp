@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// The most threads oneTBB is given: it crashes once task arenas of more slots have been made, and
+// fails once more threads than this have been allowed.
+inline constexpr std::size_t kMostThreads = 65'535;
+
 // Keeps the bound at `threads` or more while it lives.
 class ThreadLimitClaim {
  public:

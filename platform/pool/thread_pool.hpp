@@ -21,8 +21,8 @@ std::size_t usable_processors();
 // Results stay in work-item order because every loop body writes only to the slot of its index.
 class ThreadPool {
  public:
-  // The most threads a pool has: oneTBB crashes once task arenas of more slots have been made.
-  static constexpr std::size_t kMaxThreads = 65'535;
+  // The most threads a pool has.
+  static constexpr std::size_t kMaxThreads = kMostThreads;
 
   // A pool of `threads` threads, 0 counting as 1 and at most kMaxThreads.
   static Result<ThreadPool> create(std::size_t threads);

@@ -683,7 +683,8 @@ class ProcessLimits(Case):
 
 
 class OutputPermissions(Case):
-    """Outputs are created with 0666 less the file-creation mask."""
+    """Outputs are created with 0666 less the file-creation mask; one that replaces a file keeps
+    that file's modes."""
 
     def setUp(self):
         super().setUp()
@@ -716,6 +717,19 @@ class OutputPermissions(Case):
                 for name, path in out.items():
                     self.assertEqual(oct(self.mode(path)), oct(0o666 & ~mask), name)
                 self.assert_no_temporary_file()
+
+    def test_a_replaced_output_keeps_its_modes(self):
+        # As emptying the file in place would: a private file stays private.
+        out = {name: self.write(name, "an earlier run\n") for name in ("t.bedgraph", "t.bw")}
+        for path in out.values():
+            os.chmod(path, 0o600)
+        self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out["t.bedgraph"],
+                                          "--outFileFormat", "bedgraph", umask=0o022), (0, ""))
+        self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out["t.bw"],
+                                          umask=0o022), (0, ""))
+        for name, path in out.items():
+            self.assertEqual(oct(self.mode(path)), oct(0o600), name)
+            self.assertNotEqual(self.read(path), b"an earlier run\n", name)
 
 
 if __name__ == "__main__":

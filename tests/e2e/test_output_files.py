@@ -1,9 +1,9 @@
 """Output files of both programs: an output that would overwrite an input or another output is
 refused before any work; outputs appear whole or not at all, so a run that fails while writing
 leaves a file that was there as it was and no temporary file, while standard output, pipes and
-the targets of links are written as before; and SIGINT, SIGTERM or SIGHUP during a run removes
-every temporary file and ends the run by that signal, which a shell shows as status 128 + signal
-(Python's return code is minus the signal)."""
+the targets of links are written as before; and SIGINT, SIGTERM, SIGHUP or SIGPIPE (a reader
+that goes away) during a run removes every temporary file and ends the run by that signal, which
+a shell shows as status 128 + signal (Python's return code is minus the signal)."""
 
 import os
 import random
@@ -22,11 +22,11 @@ from velkin_fixtures import Read, make_bam
 VELKIN = os.environ["VELKIN"]
 ORSIMO = os.environ["ORSIMO"]
 TIMEOUT = 300
-CLEANUP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+CLEANUP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE)
 
 
 def default_signals():
-    """In the child: the three signals as a shell leaves them for a foreground command, whatever
+    """In the child: the four signals as a shell leaves them for a foreground command, whatever
     the test runner ignores."""
     for sig in CLEANUP_SIGNALS:
         signal.signal(sig, signal.SIG_DFL)
@@ -291,6 +291,18 @@ class InterruptedRuns(OutputCase):
                 wait_for_temporary(process, self.tmp, out_dir)
                 self.interrupt(process, sig)
                 self.assertEqual(self.temporaries(out_dir), [])
+
+    def test_velkin_bigwig_whose_reader_goes_away(self):
+        bam = make_bam(self.dir, [("chr1", 100_000)], [Read(p) for p in range(0, 99_000, 7)])
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with os.fdopen(write_end, "wb") as closed_pipe:
+            done = subprocess.run([VELKIN, "-b", bam, "-o", "/dev/stdout", "--binSize", "1"],
+                                  stdout=closed_pipe, stderr=subprocess.PIPE, timeout=TIMEOUT,
+                                  env=dict(os.environ, TMPDIR=self.tmp),
+                                  preexec_fn=default_signals)
+        self.assertEqual((done.returncode, done.stderr), (-signal.SIGPIPE, b""))
+        self.assertEqual(self.temporaries(), [])
 
 
 if __name__ == "__main__":

@@ -106,21 +106,23 @@ TEST(AtomicOutput, APipeIsWrittenDirectly) {
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"pipe"});
 }
 
-TEST(AtomicOutput, PermissionsAre0666LessTheUmask) {
+TEST(AtomicOutput, PermissionsAre0666LessTheUmaskOrThoseOfTheFileReplaced) {
   TempDir dir;
   const std::string existing = dir.write("existing.txt", "old\n");
-  ASSERT_EQ(::chmod(existing.c_str(), 0600), 0);
-  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
-    SCOPED_TRACE(mask);
-    const mode_t before = ::umask(mask);
-    for (const std::string& path : {dir.path("new.txt"), existing}) {
-      auto output = AtomicOutput::create(path);
-      ASSERT_TRUE(output);
-      ASSERT_TRUE(output->commit());
-      EXPECT_EQ(mode_of(path), 0666 & ~mask) << path;
+  for (const mode_t kept : {mode_t{0600}, mode_t{0640}, mode_t{0666}}) {
+    ASSERT_EQ(::chmod(existing.c_str(), kept), 0);
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}, mode_t{027}}) {
+      SCOPED_TRACE(mask);
+      const mode_t before = ::umask(mask);
+      for (const std::string& path : {dir.path("new.txt"), existing}) {
+        auto output = AtomicOutput::create(path);
+        ASSERT_TRUE(output);
+        ASSERT_TRUE(output->commit());
+        EXPECT_EQ(mode_of(path), path == existing ? kept : 0666 & ~mask) << path;
+      }
+      ::umask(before);
+      fs::remove(dir.path("new.txt"));
     }
-    ::umask(before);
-    fs::remove(dir.path("new.txt"));
   }
 }
 

@@ -44,7 +44,8 @@ TEST_P(SignalCleanup, RemovesTheTemporariesAndEndsByTheSignal) {
   EXPECT_EQ(read_file(dir.path("kept.txt")), "old contents\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, SignalCleanup, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalCleanup,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(SignalCleanupIgnored, ASignalIgnoredAtStartStaysIgnored) {

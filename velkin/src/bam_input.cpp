@@ -8,6 +8,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
 
+#include "platform/fs/unique_fd.hpp"
 #include "platform/text/debug_quote.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -19,9 +20,8 @@ constexpr int kBlockCacheBytes = 1 << 20;
 
 // Whether `path` can be opened for reading; the operating system's error when not.
 platform::Result<> check_readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platform::fail(platform::Error::last_os());
-  ::close(fd);
+  const platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return platform::fail(platform::Error::last_os());
   return {};
 }
 
