@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::int64_t begin :
          {std::int64_t{0}, std::int64_t{1} << 20, std::int64_t{1} << 40}) {
       const auto scan = index->scan(tid, begin);
-      if (scan && scan->from > scan->to) fuzz::violated("a scan that ends before it starts");
+      if (scan && scan->from >= scan->to) fuzz::violated("an empty scan");
     }
   }
   return 0;

@@ -195,6 +195,8 @@ std::optional<BaiScan> BaiIndex::scan(std::size_t tid, std::int64_t begin) const
         static_cast<std::size_t>(std::min<std::uint64_t>(window, reference.linear_count - 1));
     scan.from = std::max(scan.from, linear[reference.linear_begin + entry]);
   }
+  // Only a damaged index points past the end of the reference's chunks: nothing lies there.
+  if (scan.from >= scan.to) return std::nullopt;
   return scan;
 }
 

@@ -47,7 +47,7 @@ struct BaiIndex {
   // The stretch of the file that holds the records of reference `tid` that end after position
   // `begin`, in a coordinate-sorted BAM file: from the linear index entry of `begin` (the first
   // record reaching its 16 kb window), never before the reference's first chunk, to the end of
-  // its last chunk. Nothing when the index lists no records of the reference.
+  // its last chunk. Nothing when the index lists no records of the reference there.
   std::optional<BaiScan> scan(std::size_t tid, std::int64_t begin) const;
 };
 
