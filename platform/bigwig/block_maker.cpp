@@ -19,26 +19,55 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
 }
 
 WriteResult<std::optional<BlockBatch>> BlockMaker::next() {
-  BlockBatch batch;
-  bool full_block = false;
   while (true) {
-    while (!made_.empty() && !full_block && batch.entries < batch_entries_) {
-      Block& block = made_.front();
-      const std::size_t entries = block.items.size() + block.records.size();
-      batch.entries += entries;
-      full_block = entries == items_per_slot_;
-      batch.blocks.push_back(std::move(block));
-      made_.pop_front();
-    }
-    if (full_block || batch.entries >= batch_entries_) return batch;
+    if (const std::size_t cut = batch_cut(); cut > 0) return take_made(cut);
     if (ended_) {
-      if (batch.blocks.empty()) return std::nullopt;
-      return batch;
+      if (made_.blocks.empty()) return std::nullopt;
+      return take_made(made_.blocks.size());
     }
     auto more = step();
     if (!more) return fail_write(std::move(more.error()));
     ended_ = !*more;
   }
+}
+
+std::size_t BlockMaker::batch_cut() const {
+  if (!made_full_ && made_.entries() < batch_entries_) return 0;
+  std::size_t entries = 0;
+  for (std::size_t i = 0; i < made_.blocks.size(); ++i) {
+    entries += made_.blocks[i].count;
+    if (made_.blocks[i].count == items_per_slot_ || entries >= batch_entries_) return i + 1;
+  }
+  return made_.blocks.size();
+}
+
+BlockBatch BlockMaker::take_made(std::size_t cut) {
+  BlockBatch batch;
+  if (cut == made_.blocks.size()) {
+    std::swap(batch, made_);
+    made_full_ = false;
+    return batch;
+  }
+  // The blocks' items and records lie in block order: the first blocks own the lists' fronts.
+  std::size_t items = 0, records = 0;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const Block& block = made_.blocks[i];
+    (block.kind == Block::Kind::data ? items : records) += block.count;
+  }
+  const auto move_front = [](auto& from, auto& to, std::size_t n) {
+    const auto end = from.begin() + static_cast<std::ptrdiff_t>(n);
+    to.assign(from.begin(), end);
+    from.erase(from.begin(), end);
+  };
+  move_front(made_.blocks, batch.blocks, cut);
+  move_front(made_.items, batch.items, items);
+  move_front(made_.records, batch.records, records);
+  made_full_ = false;
+  for (Block& block : made_.blocks) {
+    block.first -= block.kind == Block::Kind::data ? items : records;
+    made_full_ = made_full_ || block.count == items_per_slot_;
+  }
+  return batch;
 }
 
 WriteResult<bool> BlockMaker::step() {
@@ -170,30 +199,35 @@ bool BlockMaker::usable(Level& level, std::size_t k) {
 
 void BlockMaker::make_section() {
   if (pending_items_.empty()) return;
-  Block& block = made_.emplace_back();
+  Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::data;
   block.chrom_id = chroms_.back().id;
   block.start = pending_items_.front().start;
   block.end = pending_items_.back().end;
-  // Copied at its size: the pending list keeps its room for the next section.
-  block.items.assign(pending_items_.begin(), pending_items_.end());
+  block.first = made_.items.size();
+  block.count = pending_items_.size();
+  made_.items.insert(made_.items.end(), pending_items_.begin(), pending_items_.end());
+  made_full_ = made_full_ || block.count == items_per_slot_;
   pending_items_.clear();
 }
 
 // The first items_per_slot records pending at level k make one block.
 void BlockMaker::make_zoom_block(std::size_t k) {
   Level& level = levels_[k];
-  const auto cut = level.pending.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                               level.pending.size(), items_per_slot_));
-  Block& block = made_.emplace_back();
+  const std::size_t count = std::min<std::size_t>(level.pending.size(), items_per_slot_);
+  const auto cut = level.pending.begin() + static_cast<std::ptrdiff_t>(count);
+  Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::zoom;
   block.level = k;
   block.chrom_id = chroms_.back().id;
-  block.records.assign(level.pending.begin(), cut);
-  block.start = block.records.front().start;
-  block.end = block.records.back().end;
+  block.start = level.pending.front().start;
+  block.end = (cut - 1)->end;
+  block.first = made_.records.size();
+  block.count = count;
+  made_.records.insert(made_.records.end(), level.pending.begin(), cut);
+  made_full_ = made_full_ || count == items_per_slot_;
   level.pending.erase(level.pending.begin(), cut);
-  level.records += block.records.size();
+  level.records += count;
 }
 
 }  // namespace platform::bigwig

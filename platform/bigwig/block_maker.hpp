@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +62,10 @@ class BlockMaker {
   bool usable(Level& level, std::size_t k);
   void make_section();
   void make_zoom_block(std::size_t k);
+  // How many of the blocks made lead the next batch; 0 while they are not yet a batch's worth.
+  std::size_t batch_cut() const;
+  // Moves the first `cut` blocks made, with their items and records, into a batch.
+  BlockBatch take_made(std::size_t cut);
 
   const ChromSizes& sizes_;
   LineSource& lines_;
@@ -82,7 +85,8 @@ class BlockMaker {
   std::size_t open_level_ = 0;
   std::uint32_t open_pos_ = 0;
   bool ended_ = false;
-  std::deque<Block> made_;  // blocks made and not yet in a batch
+  BlockBatch made_;         // blocks made and not yet in a batch
+  bool made_full_ = false;  // one of them is full
 };
 
 }  // namespace platform::bigwig

@@ -17,70 +17,71 @@ std::size_t nodes_for(std::size_t items, std::size_t block) {
   return (items + block - 1) / block;
 }
 
-// Level 0 holds the leaves' ranges; each level above holds one range per node of the level below.
-std::vector<std::vector<Range>> rtree_levels(std::span<const IndexLeaf> leaves, std::size_t block) {
-  std::vector<std::vector<Range>> levels(1);
-  for (const IndexLeaf& l : leaves) {
-    levels[0].push_back({l.start_chrom, l.start_base, l.end_chrom, l.end_base});
-  }
-  while (levels.back().size() > block) {
-    const std::vector<Range>& below = levels.back();
-    std::vector<Range> up;
-    for (std::size_t i = 0; i < below.size(); i += block) {
-      const Range& last = below[std::min(below.size(), i + block) - 1];
-      up.push_back({below[i].start_chrom, below[i].start_base, last.end_chrom, last.end_base});
-    }
-    levels.push_back(std::move(up));
-  }
-  return levels;
-}
-
 }  // namespace
 
-void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at,
-                  std::span<const IndexLeaf> leaves, std::uint32_t block_size,
+void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafList& leaves,
+                  std::uint64_t first_offset, std::uint32_t block_size,
                   std::uint32_t items_per_slot) {
   const std::size_t block = std::max<std::uint32_t>(block_size, 2);
+  const std::deque<LeafList::Leaf>& leaf = leaves.leaves_;
   ByteSink sink(out);
   sink.u32(kRTreeMagic);
   sink.u32(block_size);
-  sink.u64(leaves.size());
-  sink.u32(leaves.empty() ? 0 : leaves.front().start_chrom);
-  sink.u32(leaves.empty() ? 0 : leaves.front().start_base);
-  sink.u32(leaves.empty() ? 0 : leaves.back().end_chrom);
-  sink.u32(leaves.empty() ? 0 : leaves.back().end_base);
+  sink.u64(leaf.size());
+  sink.u32(leaf.empty() ? 0 : leaf.front().chrom);
+  sink.u32(leaf.empty() ? 0 : leaf.front().start);
+  sink.u32(leaf.empty() ? 0 : leaf.back().chrom);
+  sink.u32(leaf.empty() ? 0 : leaf.back().end);
   sink.u64(at);
   sink.u32(items_per_slot);
   sink.u32(0);
 
-  const auto levels = rtree_levels(leaves, block);
+  // Level 0 is the leaves; each level above holds one range per node of the level below.
+  std::vector<std::vector<Range>> levels(1);
+  const auto range = [&](std::size_t k, std::size_t i) -> Range {
+    if (k > 0) return levels[k][i];
+    return {leaf[i].chrom, leaf[i].start, leaf[i].chrom, leaf[i].end};
+  };
+  const auto items_at = [&](std::size_t k) { return k == 0 ? leaf.size() : levels[k].size(); };
+  while (items_at(levels.size() - 1) > block) {
+    const std::size_t k = levels.size() - 1, below = items_at(k);
+    std::vector<Range> up;
+    for (std::size_t i = 0; i < below; i += block) {
+      const Range first = range(k, i), last = range(k, std::min(below, i + block) - 1);
+      up.push_back({first.start_chrom, first.start_base, last.end_chrom, last.end_base});
+    }
+    levels.push_back(std::move(up));
+  }
   // Where each node starts: levels are written from the root down, nodes left to right.
   std::vector<std::vector<std::uint64_t>> node_at(levels.size());
   std::uint64_t pos = at + kRTreeHeaderSize;
   for (std::size_t k = levels.size(); k-- > 0;) {
     const std::size_t item_size = k == 0 ? kRTreeLeafItemSize : kRTreeBranchItemSize;
-    const std::size_t items = levels[k].size();
+    const std::size_t items = items_at(k);
     for (std::size_t n = 0; n < std::max<std::size_t>(nodes_for(items, block), 1); ++n) {
       node_at[k].push_back(pos);
       pos += kNodeHeaderSize + std::min(block, items - std::min(items, n * block)) * item_size;
     }
   }
+  std::uint64_t offset = first_offset;  // of the next leaf's block
   for (std::size_t k = levels.size(); k-- > 0;) {
-    const std::vector<Range>& items = levels[k];
+    const std::size_t items = items_at(k);
     for (std::size_t n = 0; n < node_at[k].size(); ++n) {
       const std::size_t first = n * block;
-      const std::size_t count = std::min(block, items.size() - std::min(items.size(), first));
+      const std::size_t count = std::min(block, items - std::min(items, first));
       sink.u8(k == 0 ? 1 : 0);
       sink.u8(0);
       sink.u16(static_cast<std::uint16_t>(count));
       for (std::size_t i = first; i < first + count; ++i) {
-        sink.u32(items[i].start_chrom);
-        sink.u32(items[i].start_base);
-        sink.u32(items[i].end_chrom);
-        sink.u32(items[i].end_base);
+        const Range r = range(k, i);
+        sink.u32(r.start_chrom);
+        sink.u32(r.start_base);
+        sink.u32(r.end_chrom);
+        sink.u32(r.end_base);
         if (k == 0) {
-          sink.u64(leaves[i].offset);
-          sink.u64(leaves[i].size);
+          sink.u64(offset);
+          sink.u64(leaf[i].size);
+          offset += leaf[i].size;
         } else {
           sink.u64(node_at[k - 1][i]);
         }

@@ -57,7 +57,7 @@ struct ZoomLevelState {
   std::uint32_t reduction;
   UniqueFd spill_fd;
   std::unique_ptr<OutputStream> spill;  // the level's compressed blocks until it is chosen
-  std::vector<IndexLeaf> leaves;        // offsets relative to the spill file
+  LeafList leaves;                      // the blocks in the spill file, from its start
   std::uint64_t bytes = 0;
   std::size_t max_inflated = 0;
 };
@@ -146,16 +146,16 @@ class FileBuilder {
     const std::span<const std::uint8_t> packed(batch.packed.data() + block.packed_at,
                                                block.packed_size);
     if (block.kind == Block::Kind::data) {
-      data_leaves_.push_back(
-          {block.chrom_id, block.start, block.chrom_id, block.end, out_.position(), packed.size()});
+      data_leaves_.add(block.chrom_id, block.start, block.end,
+                       static_cast<std::uint32_t>(packed.size()));
       data_bytes_ += packed.size();
       max_inflated_ = std::max(max_inflated_, block.raw_size);
       return out_.write(packed);
     }
     if (abandoned_[block.level].load(std::memory_order_relaxed)) return {};
     ZoomLevelState& level = levels_[block.level];
-    level.leaves.push_back({block.chrom_id, block.start, block.chrom_id, block.end,
-                            level.spill->position(), packed.size()});
+    level.leaves.add(block.chrom_id, block.start, block.end,
+                     static_cast<std::uint32_t>(packed.size()));
     level.bytes += packed.size();
     level.max_inflated = std::max(level.max_inflated, block.raw_size);
     if (level.bytes > std::max(data_bytes_, kAbandonFloorBytes)) {
@@ -182,7 +182,8 @@ class FileBuilder {
     const std::uint64_t chrom_tree_offset = out_.position();
     append_chrom_tree(bytes, chrom_tree_offset, maker.chroms());
     const std::uint64_t index_offset = chrom_tree_offset + bytes.size();
-    append_rtree(bytes, index_offset, data_leaves_, settings_.block_size, items_per_slot_);
+    append_rtree(bytes, index_offset, data_leaves_, data_offset_ + 8, settings_.block_size,
+                 items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return r;
     std::vector<ZoomHeaderEntry> zooms;
     for (std::size_t k : chosen_levels()) {
@@ -225,10 +226,10 @@ class FileBuilder {
     if (auto r = io(out_.copy_from(level.spill_fd.get(), 0, level.bytes)); !r) {
       return fail_write(std::move(r.error()));
     }
-    for (IndexLeaf& leaf : level.leaves) leaf.offset += data_offset + 4;
     const std::uint64_t index_offset = out_.position();
     std::vector<std::uint8_t> bytes;
-    append_rtree(bytes, index_offset, level.leaves, settings_.block_size, items_per_slot_);
+    append_rtree(bytes, index_offset, level.leaves, data_offset + 4, settings_.block_size,
+                 items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return fail_write(std::move(r.error()));
     return ZoomHeaderEntry{level.reduction, data_offset, index_offset};
   }
@@ -279,7 +280,7 @@ class FileBuilder {
   std::uint64_t data_offset_ = 0;
   OutputStream out_;
   std::vector<ZoomLevelState> levels_;
-  std::vector<IndexLeaf> data_leaves_;
+  LeafList data_leaves_;  // the data sections, from data_offset_ + 8 on
   std::uint64_t data_bytes_ = 0;
   std::size_t max_inflated_ = 0;
 };
