@@ -63,6 +63,7 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
       pos += kNodeHeaderSize + std::min(block, items - std::min(items, n * block)) * item_size;
     }
   }
+  out.reserve(out.size() + (pos - at - kRTreeHeaderSize));
   std::uint64_t offset = first_offset;  // of the next leaf's block
   for (std::size_t k = levels.size(); k-- > 0;) {
     const std::size_t items = items_at(k);
@@ -122,6 +123,7 @@ void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at,
     level_at[k] = pos;
     pos += std::max<std::size_t>(nodes_for(levels[k].size(), block), 1) * node_size;
   }
+  out.reserve(out.size() + (pos - at - kChromTreeHeaderSize));
   std::vector<std::uint8_t> key(key_size);
   for (std::size_t k = levels.size(); k-- > 0;) {
     const std::vector<std::size_t>& items = levels[k];

@@ -178,15 +178,24 @@ class FileBuilder {
       if (abandoned_[k].load(std::memory_order_relaxed)) continue;
       if (auto r = io(levels_[k].spill->flush()); !r) return r;
     }
+    // The levels left out go before the trees are built, which with many chromosomes take as
+    // much memory as their lists of blocks.
+    const std::vector<std::size_t> kept = chosen_levels();
+    for (std::size_t k = 0; k < levels_.size(); ++k) {
+      if (std::find(kept.begin(), kept.end(), k) == kept.end()) abandon(k);
+    }
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();
     append_chrom_tree(bytes, chrom_tree_offset, maker.chroms());
-    const std::uint64_t index_offset = chrom_tree_offset + bytes.size();
+    if (auto r = io(out_.write(bytes)); !r) return r;
+    bytes = {};
+    const std::uint64_t index_offset = out_.position();
     append_rtree(bytes, index_offset, data_leaves_, data_offset_ + 8, settings_.block_size,
                  items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return r;
+    bytes = {};
     std::vector<ZoomHeaderEntry> zooms;
-    for (std::size_t k : chosen_levels()) {
+    for (std::size_t k : kept) {
       auto entry = write_zoom_level(levels_[k], maker.records(k));
       if (!entry) return fail_write(std::move(entry.error()));
       zooms.push_back(*entry);
