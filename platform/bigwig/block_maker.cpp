@@ -117,7 +117,7 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
     return fail_write(WriteError::invalid_input(
         fmt::format("The chromosome name at line {} contains a NUL character.", line_no_)));
   }
-  const auto found = sizes_.find(std::string(name));
+  const auto found = sizes_.find(name);
   if (found == sizes_.end()) {
     return fail_write(WriteError::invalid_chromosome(
         fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no_)));

@@ -23,67 +23,86 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
                   std::uint64_t first_offset, std::uint32_t block_size,
                   std::uint32_t items_per_slot) {
   const std::size_t block = std::max<std::uint32_t>(block_size, 2);
-  const std::deque<LeafList::Leaf>& leaf = leaves.leaves_;
-  ByteSink sink(out);
-  sink.u32(kRTreeMagic);
-  sink.u32(block_size);
-  sink.u64(leaf.size());
-  sink.u32(leaf.empty() ? 0 : leaf.front().chrom);
-  sink.u32(leaf.empty() ? 0 : leaf.front().start);
-  sink.u32(leaf.empty() ? 0 : leaf.back().chrom);
-  sink.u32(leaf.empty() ? 0 : leaf.back().end);
-  sink.u64(at);
-  sink.u32(items_per_slot);
-  sink.u32(0);
-
-  // Level 0 is the leaves; each level above holds one range per node of the level below.
+  const std::size_t n = leaves.size();
+  // Level 0 is the leaves, read in order; each level above holds one range per node of the level
+  // below, and the first of them, over the leaves' nodes, is made in the same pass that finds
+  // the range of the whole tree.
   std::vector<std::vector<Range>> levels(1);
-  const auto range = [&](std::size_t k, std::size_t i) -> Range {
-    if (k > 0) return levels[k][i];
-    return {leaf[i].chrom, leaf[i].start, leaf[i].chrom, leaf[i].end};
-  };
-  const auto items_at = [&](std::size_t k) { return k == 0 ? leaf.size() : levels[k].size(); };
+  Range whole{};
+  {
+    std::vector<Range> nodes;
+    LeafList::Reader reader(leaves);
+    for (std::size_t i = 0; i < n; ++i) {
+      const LeafList::Leaf leaf = reader.next();
+      if (i == 0) whole = {leaf.chrom, leaf.start, 0, 0};
+      whole.end_chrom = leaf.chrom;
+      whole.end_base = leaf.end;
+      if (i % block == 0) nodes.push_back({leaf.chrom, leaf.start, 0, 0});
+      nodes.back().end_chrom = leaf.chrom;
+      nodes.back().end_base = leaf.end;
+    }
+    if (n > block) levels.push_back(std::move(nodes));
+  }
+  const auto items_at = [&](std::size_t k) { return k == 0 ? n : levels[k].size(); };
   while (items_at(levels.size() - 1) > block) {
-    const std::size_t k = levels.size() - 1, below = items_at(k);
+    const std::vector<Range>& below = levels.back();
     std::vector<Range> up;
-    for (std::size_t i = 0; i < below; i += block) {
-      const Range first = range(k, i), last = range(k, std::min(below, i + block) - 1);
-      up.push_back({first.start_chrom, first.start_base, last.end_chrom, last.end_base});
+    for (std::size_t i = 0; i < below.size(); i += block) {
+      const Range& last = below[std::min(below.size(), i + block) - 1];
+      up.push_back({below[i].start_chrom, below[i].start_base, last.end_chrom, last.end_base});
     }
     levels.push_back(std::move(up));
   }
+
+  ByteSink sink(out);
+  sink.u32(kRTreeMagic);
+  sink.u32(block_size);
+  sink.u64(n);
+  sink.u32(whole.start_chrom);
+  sink.u32(whole.start_base);
+  sink.u32(whole.end_chrom);
+  sink.u32(whole.end_base);
+  sink.u64(at);
+  sink.u32(items_per_slot);
+  sink.u32(0);
   // Where each node starts: levels are written from the root down, nodes left to right.
   std::vector<std::vector<std::uint64_t>> node_at(levels.size());
   std::uint64_t pos = at + kRTreeHeaderSize;
   for (std::size_t k = levels.size(); k-- > 0;) {
     const std::size_t item_size = k == 0 ? kRTreeLeafItemSize : kRTreeBranchItemSize;
     const std::size_t items = items_at(k);
-    for (std::size_t n = 0; n < std::max<std::size_t>(nodes_for(items, block), 1); ++n) {
+    for (std::size_t node = 0; node < std::max<std::size_t>(nodes_for(items, block), 1); ++node) {
       node_at[k].push_back(pos);
-      pos += kNodeHeaderSize + std::min(block, items - std::min(items, n * block)) * item_size;
+      pos += kNodeHeaderSize + std::min(block, items - std::min(items, node * block)) * item_size;
     }
   }
   out.reserve(out.size() + (pos - at - kRTreeHeaderSize));
+  LeafList::Reader reader(leaves);
   std::uint64_t offset = first_offset;  // of the next leaf's block
   for (std::size_t k = levels.size(); k-- > 0;) {
     const std::size_t items = items_at(k);
-    for (std::size_t n = 0; n < node_at[k].size(); ++n) {
-      const std::size_t first = n * block;
+    for (std::size_t node = 0; node < node_at[k].size(); ++node) {
+      const std::size_t first = node * block;
       const std::size_t count = std::min(block, items - std::min(items, first));
       sink.u8(k == 0 ? 1 : 0);
       sink.u8(0);
       sink.u16(static_cast<std::uint16_t>(count));
       for (std::size_t i = first; i < first + count; ++i) {
-        const Range r = range(k, i);
-        sink.u32(r.start_chrom);
-        sink.u32(r.start_base);
-        sink.u32(r.end_chrom);
-        sink.u32(r.end_base);
         if (k == 0) {
+          const LeafList::Leaf leaf = reader.next();
+          sink.u32(leaf.chrom);
+          sink.u32(leaf.start);
+          sink.u32(leaf.chrom);
+          sink.u32(leaf.end);
           sink.u64(offset);
-          sink.u64(leaf[i].size);
-          offset += leaf[i].size;
+          sink.u64(leaf.size);
+          offset += leaf.size;
         } else {
+          const Range& r = levels[k][i];
+          sink.u32(r.start_chrom);
+          sink.u32(r.start_base);
+          sink.u32(r.end_chrom);
+          sink.u32(r.end_base);
           sink.u64(node_at[k - 1][i]);
         }
       }

@@ -3,38 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/bigwig/leaf_list.hpp"
+
 namespace platform::bigwig {
-
-// The blocks of one R-tree in file order, each within one chromosome and each right after the one
-// before it in the file, so that a block's offset follows from the sizes before it. 16 bytes a
-// block, kept in pieces that grow without moving: a file of many short chromosomes lists a
-// block per chromosome and zoom level.
-class LeafList {
- public:
-  void add(std::uint32_t chrom, std::uint32_t start, std::uint32_t end, std::uint32_t size) {
-    leaves_.push_back({chrom, start, end, size});
-  }
-  std::size_t size() const { return leaves_.size(); }
-  bool empty() const { return leaves_.empty(); }
-
- private:
-  friend void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafList& leaves,
-                           std::uint64_t first_offset, std::uint32_t block_size,
-                           std::uint32_t items_per_slot);
-
-  struct Leaf {
-    std::uint32_t chrom;
-    std::uint32_t start;
-    std::uint32_t end;
-    std::uint32_t size;
-  };
-  std::deque<Leaf> leaves_;
-};
 
 // Appends the header and nodes of an R-tree over `leaves`, whose first block lies at file offset
 // `first_offset`, to `out`, whose first appended byte lands at file offset `at`. Nodes hold at

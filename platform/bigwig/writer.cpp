@@ -146,16 +146,16 @@ class FileBuilder {
     const std::span<const std::uint8_t> packed(batch.packed.data() + block.packed_at,
                                                block.packed_size);
     if (block.kind == Block::Kind::data) {
-      data_leaves_.add(block.chrom_id, block.start, block.end,
-                       static_cast<std::uint32_t>(packed.size()));
+      data_leaves_.add(
+          {block.chrom_id, block.start, block.end, static_cast<std::uint32_t>(packed.size())});
       data_bytes_ += packed.size();
       max_inflated_ = std::max(max_inflated_, block.raw_size);
       return out_.write(packed);
     }
     if (abandoned_[block.level].load(std::memory_order_relaxed)) return {};
     ZoomLevelState& level = levels_[block.level];
-    level.leaves.add(block.chrom_id, block.start, block.end,
-                     static_cast<std::uint32_t>(packed.size()));
+    level.leaves.add(
+        {block.chrom_id, block.start, block.end, static_cast<std::uint32_t>(packed.size())});
     level.bytes += packed.size();
     level.max_inflated = std::max(level.max_inflated, block.raw_size);
     if (level.bytes > std::max(data_bytes_, kAbandonFloorBytes)) {
