@@ -14,6 +14,9 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
       items_per_slot_(items_per_slot),
       batch_entries_(batch_entries),
       abandoned_(abandoned) {
+  std::size_t name_bytes = 0;
+  for (const auto& [name, length] : sizes) name_bytes += name.size();
+  chroms_.reserve(sizes.size(), name_bytes);
   levels_.reserve(reductions.size());
   for (std::uint32_t reduction : reductions) levels_.emplace_back(reduction);
 }
@@ -89,7 +92,7 @@ WriteResult<bool> BlockMaker::step() {
         fmt::format("Invalid bedGraph line {}: {}.", line_no_, kind.error())));
   }
   if (*kind == LineKind::skip) return true;
-  if (chroms_.empty() || item.chrom != chroms_.back().name) {
+  if (chroms_.empty() || item.chrom != chroms_.name(chrom_id_)) {
     if (auto r = begin_chrom(item.chrom); !r) return fail_write(std::move(r.error()));
   }
   if (auto r = check_item(item); !r) return fail_write(std::move(r.error()));
@@ -105,11 +108,11 @@ WriteResult<bool> BlockMaker::step() {
 
 WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
   if (!chroms_.empty()) {
-    if (name <= std::string_view(chroms_.back().name)) {
+    if (name <= chroms_.name(chrom_id_)) {
       return fail_write(WriteError::invalid_input(fmt::format(
           "Chromosome {} at line {} comes after {}: the lines of each chromosome must come "
           "together, the chromosomes in increasing byte order of their names.",
-          name, line_no_, chroms_.back().name)));
+          name, line_no_, chroms_.name(chrom_id_))));
     }
     end_chrom();
   }
@@ -122,35 +125,35 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
     return fail_write(WriteError::invalid_chromosome(
         fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no_)));
   }
-  chroms_.push_back({std::string(name), static_cast<std::uint32_t>(chroms_.size()), found->second});
+  chrom_id_ = static_cast<std::uint32_t>(chroms_.size());
+  chrom_length_ = found->second;
+  chroms_.add(name, chrom_length_);
   prev_end_ = 0;
   return {};
 }
 
 WriteResult<> BlockMaker::check_item(const BedGraphLine& item) {
-  const ChromTreeEntry& chrom = chroms_.back();
+  const std::string_view chrom = chroms_.name(chrom_id_);
   if (item.start >= item.end) {
     return fail_write(WriteError::invalid_input(
-        fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.",
-                    chrom.name, item.start, item.end, line_no_)));
+        fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.", chrom,
+                    item.start, item.end, line_no_)));
   }
-  if (item.end > chrom.length) {
+  if (item.end > chrom_length_) {
     return fail_write(WriteError::invalid_input(
-        fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.",
-                    chrom.name, item.start, item.end, line_no_, chrom.length)));
+        fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.", chrom,
+                    item.start, item.end, line_no_, chrom_length_)));
   }
   if (item.start < prev_end_) {
     return fail_write(WriteError::invalid_input(fmt::format(
         "Interval {}:{}-{} at line {} starts before the end {} of the previous one: the lines "
         "of a chromosome must be ascending and not overlapping.",
-        chrom.name, item.start, item.end, line_no_, prev_end_)));
+        chrom, item.start, item.end, line_no_, prev_end_)));
   }
   return {};
 }
 
 void BlockMaker::continue_item() {
-  const std::uint32_t id = chroms_.back().id;
-  const std::uint32_t length = chroms_.back().length;
   const SectionItem item = item_;
   std::uint32_t pos = open_pos_;
   for (std::size_t k = open_level_; k < levels_.size(); ++k, pos = item.start) {
@@ -158,12 +161,13 @@ void BlockMaker::continue_item() {
     if (!usable(level, k)) continue;
     // A full block leaves at once, and the item waits until it has gone into a batch, so that a
     // long item cannot pile up records in memory.
-    pos = level.builder.add(id, length, pos, item.end, item.value, [&](const ZoomRecord& r) {
-      level.pending.push_back(r);
-      if (level.pending.size() < items_per_slot_) return true;
-      make_zoom_block(k);
-      return false;
-    });
+    pos = level.builder.add(chrom_id_, chrom_length_, pos, item.end, item.value,
+                            [&](const ZoomRecord& r) {
+                              level.pending.push_back(r);
+                              if (level.pending.size() < items_per_slot_) return true;
+                              make_zoom_block(k);
+                              return false;
+                            });
     if (pos < item.end) {
       open_level_ = k;
       open_pos_ = pos;
@@ -201,7 +205,7 @@ void BlockMaker::make_section() {
   if (pending_items_.empty()) return;
   Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::data;
-  block.chrom_id = chroms_.back().id;
+  block.chrom_id = chrom_id_;
   block.start = pending_items_.front().start;
   block.end = pending_items_.back().end;
   block.first = made_.items.size();
@@ -219,7 +223,7 @@ void BlockMaker::make_zoom_block(std::size_t k) {
   Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::zoom;
   block.level = k;
-  block.chrom_id = chroms_.back().id;
+  block.chrom_id = chrom_id_;
   block.start = level.pending.front().start;
   block.end = (cut - 1)->end;
   block.first = made_.records.size();

@@ -35,7 +35,7 @@ class BlockMaker {
   WriteResult<std::optional<BlockBatch>> next();
 
   // The chromosomes with data, in input (= name) order, numbered from 0.
-  const std::vector<ChromTreeEntry>& chroms() const { return chroms_; }
+  const ChromTable& chroms() const { return chroms_; }
   // The total summary of all items.
   const Summary& summary() const { return summary_; }
   // Records made at zoom level k.
@@ -75,7 +75,10 @@ class BlockMaker {
   std::vector<Level> levels_;
   std::string line_;
   std::uint64_t line_no_ = 0;
-  std::vector<ChromTreeEntry> chroms_;
+  ChromTable chroms_;
+  // The chromosome of the lines being read: its id and length.
+  std::uint32_t chrom_id_ = 0;
+  std::uint32_t chrom_length_ = 0;
   std::uint32_t prev_end_ = 0;
   Summary summary_;
   std::vector<SectionItem> pending_items_;

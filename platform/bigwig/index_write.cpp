@@ -110,12 +110,10 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
   }
 }
 
-void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at,
-                       std::span<const ChromTreeEntry> chroms) {
+void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at, const ChromTable& chroms) {
   const std::size_t n = chroms.size();
   const std::size_t block = std::clamp<std::size_t>(n, 1, 256);
-  std::size_t key_size = 1;
-  for (const ChromTreeEntry& c : chroms) key_size = std::max(key_size, c.name.size());
+  const std::size_t key_size = std::max<std::size_t>(chroms.longest_name(), 1);
   const std::size_t item_size = key_size + 8;
   const std::size_t node_size = kNodeHeaderSize + block * item_size;
 
@@ -127,40 +125,39 @@ void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at,
   sink.u64(n);
   sink.u64(0);
 
-  // Level 0 lists the chromosomes; each level above the index of the first chromosome under
-  // each node of the level below.
-  std::vector<std::vector<std::size_t>> levels(1);
-  for (std::size_t i = 0; i < n; ++i) levels[0].push_back(i);
-  while (levels.back().size() > block) {
-    std::vector<std::size_t> up;
-    for (std::size_t i = 0; i < levels.back().size(); i += block) up.push_back(levels.back()[i]);
-    levels.push_back(std::move(up));
+  // Level 0 lists the chromosomes; item i of level k above stands for the nodes under it, whose
+  // first chromosome is i * block^k.
+  std::vector<std::size_t> items{n};
+  std::vector<std::size_t> stride{1};
+  while (items.back() > block) {
+    items.push_back(nodes_for(items.back(), block));
+    stride.push_back(stride.back() * block);
   }
-  std::vector<std::uint64_t> level_at(levels.size());
+  std::vector<std::uint64_t> level_at(items.size());
   std::uint64_t pos = at + kChromTreeHeaderSize;
-  for (std::size_t k = levels.size(); k-- > 0;) {
+  for (std::size_t k = items.size(); k-- > 0;) {
     level_at[k] = pos;
-    pos += std::max<std::size_t>(nodes_for(levels[k].size(), block), 1) * node_size;
+    pos += std::max<std::size_t>(nodes_for(items[k], block), 1) * node_size;
   }
   out.reserve(out.size() + (pos - at - kChromTreeHeaderSize));
   std::vector<std::uint8_t> key(key_size);
-  for (std::size_t k = levels.size(); k-- > 0;) {
-    const std::vector<std::size_t>& items = levels[k];
-    const std::size_t nodes = std::max<std::size_t>(nodes_for(items.size(), block), 1);
+  for (std::size_t k = items.size(); k-- > 0;) {
+    const std::size_t nodes = std::max<std::size_t>(nodes_for(items[k], block), 1);
     for (std::size_t node = 0; node < nodes; ++node) {
       const std::size_t first = node * block;
-      const std::size_t count = std::min(block, items.size() - std::min(items.size(), first));
+      const std::size_t count = std::min(block, items[k] - std::min(items[k], first));
       sink.u8(k == 0 ? 1 : 0);
       sink.u8(0);
       sink.u16(static_cast<std::uint16_t>(count));
       for (std::size_t i = first; i < first + count; ++i) {
-        const ChromTreeEntry& c = chroms[items[i]];
+        const std::size_t id = i * stride[k];
+        const std::string_view name = chroms.name(id);
         std::fill(key.begin(), key.end(), 0);
-        std::memcpy(key.data(), c.name.data(), c.name.size());
+        std::memcpy(key.data(), name.data(), name.size());
         sink.bytes(key.data(), key.size());
         if (k == 0) {
-          sink.u32(c.id);
-          sink.u32(c.length);
+          sink.u32(static_cast<std::uint32_t>(id));
+          sink.u32(chroms.length(id));
         } else {
           sink.u64(level_at[k - 1] + i * node_size);
         }

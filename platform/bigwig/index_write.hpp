@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string>
 #include <vector>
 
+#include "platform/bigwig/chrom_table.hpp"
 #include "platform/bigwig/leaf_list.hpp"
 
 namespace platform::bigwig {
@@ -18,16 +17,9 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
                   std::uint64_t first_offset, std::uint32_t block_size,
                   std::uint32_t items_per_slot);
 
-struct ChromTreeEntry {
-  std::string name;
-  std::uint32_t id = 0;
-  std::uint32_t length = 0;
-};
-
-// Appends a chromosome B+ tree over `chroms` (sorted by name bytes, ids 0, 1, ...) to `out`,
+// Appends a chromosome B+ tree over `chroms` (sorted by name bytes) to `out`,
 // placed at file offset `at`. Block size min(256, n); every node is padded to full size with
 // zeros, which readers that locate leaves by position rely on.
-void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at,
-                       std::span<const ChromTreeEntry> chroms);
+void append_chrom_tree(std::vector<std::uint8_t>& out, std::uint64_t at, const ChromTable& chroms);
 
 }  // namespace platform::bigwig
