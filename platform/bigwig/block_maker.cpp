@@ -6,6 +6,15 @@
 
 namespace platform::bigwig {
 
+namespace {
+
+// Recycled batches kept for reuse: enough for the batches that the pool's threads hand back
+// while the next one is being made, and no more, since each keeps the room of the largest
+// batch it held.
+constexpr std::size_t kSpareBatches = 4;
+
+}  // namespace
+
 BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t items_per_slot,
                        std::size_t batch_entries, std::span<const std::uint32_t> reductions,
                        std::span<const std::atomic<bool>> abandoned)
@@ -45,7 +54,7 @@ std::size_t BlockMaker::batch_cut() const {
 }
 
 BlockBatch BlockMaker::take_made(std::size_t cut) {
-  BlockBatch batch;
+  BlockBatch batch = spare_batch();
   if (cut == made_.blocks.size()) {
     std::swap(batch, made_);
     made_full_ = false;
@@ -73,6 +82,26 @@ BlockBatch BlockMaker::take_made(std::size_t cut) {
   return batch;
 }
 
+void BlockMaker::recycle(BlockBatch&& batch) {
+  const std::lock_guard lock(spare_mutex_);
+  if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
+}
+
+BlockBatch BlockMaker::spare_batch() {
+  BlockBatch batch;
+  {
+    const std::lock_guard lock(spare_mutex_);
+    if (spare_.empty()) return batch;
+    batch = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  batch.blocks.clear();
+  batch.items.clear();
+  batch.records.clear();
+  batch.packed.clear();
+  return batch;
+}
+
 WriteResult<bool> BlockMaker::step() {
   if (open_) {
     continue_item();
@@ -92,7 +121,7 @@ WriteResult<bool> BlockMaker::step() {
         fmt::format("Invalid bedGraph line {}: {}.", line_no_, kind.error())));
   }
   if (*kind == LineKind::skip) return true;
-  if (chroms_.empty() || item.chrom != chroms_.name(chrom_id_)) {
+  if (chroms_.empty() || item.chrom != chrom_name_) {
     if (auto r = begin_chrom(item.chrom); !r) return fail_write(std::move(r.error()));
   }
   if (auto r = check_item(item); !r) return fail_write(std::move(r.error()));
@@ -108,11 +137,11 @@ WriteResult<bool> BlockMaker::step() {
 
 WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
   if (!chroms_.empty()) {
-    if (name <= chroms_.name(chrom_id_)) {
+    if (name <= chrom_name_) {
       return fail_write(WriteError::invalid_input(fmt::format(
           "Chromosome {} at line {} comes after {}: the lines of each chromosome must come "
           "together, the chromosomes in increasing byte order of their names.",
-          name, line_no_, chroms_.name(chrom_id_))));
+          name, line_no_, chrom_name_)));
     }
     end_chrom();
   }
@@ -125,6 +154,7 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
     return fail_write(WriteError::invalid_chromosome(
         fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no_)));
   }
+  chrom_name_ = name;
   chrom_id_ = static_cast<std::uint32_t>(chroms_.size());
   chrom_length_ = found->second;
   chroms_.add(name, chrom_length_);
@@ -133,27 +163,28 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
 }
 
 WriteResult<> BlockMaker::check_item(const BedGraphLine& item) {
-  const std::string_view chrom = chroms_.name(chrom_id_);
   if (item.start >= item.end) {
     return fail_write(WriteError::invalid_input(
-        fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.", chrom,
-                    item.start, item.end, line_no_)));
+        fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.",
+                    chrom_name_, item.start, item.end, line_no_)));
   }
   if (item.end > chrom_length_) {
     return fail_write(WriteError::invalid_input(
-        fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.", chrom,
-                    item.start, item.end, line_no_, chrom_length_)));
+        fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.",
+                    chrom_name_, item.start, item.end, line_no_, chrom_length_)));
   }
   if (item.start < prev_end_) {
     return fail_write(WriteError::invalid_input(fmt::format(
         "Interval {}:{}-{} at line {} starts before the end {} of the previous one: the lines "
         "of a chromosome must be ascending and not overlapping.",
-        chrom, item.start, item.end, line_no_, prev_end_)));
+        chrom_name_, item.start, item.end, line_no_, prev_end_)));
   }
   return {};
 }
 
 void BlockMaker::continue_item() {
+  const std::uint32_t id = chrom_id_;
+  const std::uint32_t length = chrom_length_;
   const SectionItem item = item_;
   std::uint32_t pos = open_pos_;
   for (std::size_t k = open_level_; k < levels_.size(); ++k, pos = item.start) {
@@ -161,13 +192,12 @@ void BlockMaker::continue_item() {
     if (!usable(level, k)) continue;
     // A full block leaves at once, and the item waits until it has gone into a batch, so that a
     // long item cannot pile up records in memory.
-    pos = level.builder.add(chrom_id_, chrom_length_, pos, item.end, item.value,
-                            [&](const ZoomRecord& r) {
-                              level.pending.push_back(r);
-                              if (level.pending.size() < items_per_slot_) return true;
-                              make_zoom_block(k);
-                              return false;
-                            });
+    pos = level.builder.add(id, length, pos, item.end, item.value, [&](const ZoomRecord& r) {
+      level.pending.push_back(r);
+      if (level.pending.size() < items_per_slot_) return true;
+      make_zoom_block(k);
+      return false;
+    });
     if (pos < item.end) {
       open_level_ = k;
       open_pos_ = pos;

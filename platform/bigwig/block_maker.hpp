@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,10 @@ class BlockMaker {
   // A full block is work enough to hand to another thread alone; the small blocks of short
   // chromosomes are gathered. Neither sections nor zoom blocks span chromosomes.
   WriteResult<std::optional<BlockBatch>> next();
+
+  // Takes back a batch whose blocks are written; the next batches reuse its lists, which with
+  // many small blocks is much cheaper than allocating them afresh. Called from any thread.
+  void recycle(BlockBatch&& batch);
 
   // The chromosomes with data, in input (= name) order, numbered from 0.
   const ChromTable& chroms() const { return chroms_; }
@@ -66,6 +71,8 @@ class BlockMaker {
   std::size_t batch_cut() const;
   // Moves the first `cut` blocks made, with their items and records, into a batch.
   BlockBatch take_made(std::size_t cut);
+  // An empty batch, with the room of one recycled when there is one.
+  BlockBatch spare_batch();
 
   const ChromSizes& sizes_;
   LineSource& lines_;
@@ -76,7 +83,8 @@ class BlockMaker {
   std::string line_;
   std::uint64_t line_no_ = 0;
   ChromTable chroms_;
-  // The chromosome of the lines being read: its id and length.
+  // The chromosome of the lines being read: its name, id and length.
+  std::string chrom_name_;
   std::uint32_t chrom_id_ = 0;
   std::uint32_t chrom_length_ = 0;
   std::uint32_t prev_end_ = 0;
@@ -90,6 +98,8 @@ class BlockMaker {
   bool ended_ = false;
   BlockBatch made_;         // blocks made and not yet in a batch
   bool made_full_ = false;  // one of them is full
+  std::mutex spare_mutex_;
+  std::vector<BlockBatch> spare_;  // recycled batches
 };
 
 }  // namespace platform::bigwig

@@ -133,6 +133,7 @@ class FileBuilder {
             for (const Block& block : batch.blocks) {
               if (auto r = retire(block, batch); !r) return r;
             }
+            maker.recycle(std::move(batch));
             return {};
           });
     });
