@@ -6,6 +6,15 @@
 
 namespace platform::bigwig {
 
+namespace {
+
+// Recycled batches kept for reuse: enough for the batches that the pool's threads hand back
+// while the next one is being made, and no more, since each keeps the room of the largest
+// batch it held.
+constexpr std::size_t kSpareBatches = 4;
+
+}  // namespace
+
 BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t items_per_slot,
                        std::size_t batch_entries, std::span<const std::uint32_t> reductions,
                        std::span<const std::atomic<bool>> abandoned)
@@ -14,31 +23,83 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
       items_per_slot_(items_per_slot),
       batch_entries_(batch_entries),
       abandoned_(abandoned) {
+  std::size_t name_bytes = 0;
+  for (const auto& [name, length] : sizes) name_bytes += name.size();
+  chroms_.reserve(sizes.size(), name_bytes);
   levels_.reserve(reductions.size());
   for (std::uint32_t reduction : reductions) levels_.emplace_back(reduction);
 }
 
 WriteResult<std::optional<BlockBatch>> BlockMaker::next() {
-  BlockBatch batch;
-  bool full_block = false;
   while (true) {
-    while (!made_.empty() && !full_block && batch.entries < batch_entries_) {
-      Block& block = made_.front();
-      const std::size_t entries = block.items.size() + block.records.size();
-      batch.entries += entries;
-      full_block = entries == items_per_slot_;
-      batch.blocks.push_back(std::move(block));
-      made_.pop_front();
-    }
-    if (full_block || batch.entries >= batch_entries_) return batch;
+    if (const std::size_t cut = batch_cut(); cut > 0) return take_made(cut);
     if (ended_) {
-      if (batch.blocks.empty()) return std::nullopt;
-      return batch;
+      if (made_.blocks.empty()) return std::nullopt;
+      return take_made(made_.blocks.size());
     }
     auto more = step();
     if (!more) return fail_write(std::move(more.error()));
     ended_ = !*more;
   }
+}
+
+std::size_t BlockMaker::batch_cut() const {
+  if (!made_full_ && made_.entries() < batch_entries_) return 0;
+  std::size_t entries = 0;
+  for (std::size_t i = 0; i < made_.blocks.size(); ++i) {
+    entries += made_.blocks[i].count;
+    if (made_.blocks[i].count == items_per_slot_ || entries >= batch_entries_) return i + 1;
+  }
+  return made_.blocks.size();
+}
+
+BlockBatch BlockMaker::take_made(std::size_t cut) {
+  BlockBatch batch = spare_batch();
+  if (cut == made_.blocks.size()) {
+    std::swap(batch, made_);
+    made_full_ = false;
+    return batch;
+  }
+  // The blocks' items and records lie in block order: the first blocks own the lists' fronts.
+  std::size_t items = 0, records = 0;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const Block& block = made_.blocks[i];
+    (block.kind == Block::Kind::data ? items : records) += block.count;
+  }
+  const auto move_front = [](auto& from, auto& to, std::size_t n) {
+    const auto end = from.begin() + static_cast<std::ptrdiff_t>(n);
+    to.assign(from.begin(), end);
+    from.erase(from.begin(), end);
+  };
+  move_front(made_.blocks, batch.blocks, cut);
+  move_front(made_.items, batch.items, items);
+  move_front(made_.records, batch.records, records);
+  made_full_ = false;
+  for (Block& block : made_.blocks) {
+    block.first -= block.kind == Block::Kind::data ? items : records;
+    made_full_ = made_full_ || block.count == items_per_slot_;
+  }
+  return batch;
+}
+
+void BlockMaker::recycle(BlockBatch&& batch) {
+  const std::lock_guard lock(spare_mutex_);
+  if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
+}
+
+BlockBatch BlockMaker::spare_batch() {
+  BlockBatch batch;
+  {
+    const std::lock_guard lock(spare_mutex_);
+    if (spare_.empty()) return batch;
+    batch = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  batch.blocks.clear();
+  batch.items.clear();
+  batch.records.clear();
+  batch.packed.clear();
+  return batch;
 }
 
 WriteResult<bool> BlockMaker::step() {
@@ -60,7 +121,7 @@ WriteResult<bool> BlockMaker::step() {
         fmt::format("Invalid bedGraph line {}: {}.", line_no_, kind.error())));
   }
   if (*kind == LineKind::skip) return true;
-  if (chroms_.empty() || item.chrom != chroms_.back().name) {
+  if (chroms_.empty() || item.chrom != chrom_name_) {
     if (auto r = begin_chrom(item.chrom); !r) return fail_write(std::move(r.error()));
   }
   if (auto r = check_item(item); !r) return fail_write(std::move(r.error()));
@@ -76,11 +137,11 @@ WriteResult<bool> BlockMaker::step() {
 
 WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
   if (!chroms_.empty()) {
-    if (name <= std::string_view(chroms_.back().name)) {
+    if (name <= chrom_name_) {
       return fail_write(WriteError::invalid_input(fmt::format(
           "Chromosome {} at line {} comes after {}: the lines of each chromosome must come "
           "together, the chromosomes in increasing byte order of their names.",
-          name, line_no_, chroms_.back().name)));
+          name, line_no_, chrom_name_)));
     }
     end_chrom();
   }
@@ -88,40 +149,42 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
     return fail_write(WriteError::invalid_input(
         fmt::format("The chromosome name at line {} contains a NUL character.", line_no_)));
   }
-  const auto found = sizes_.find(std::string(name));
+  const auto found = sizes_.find(name);
   if (found == sizes_.end()) {
     return fail_write(WriteError::invalid_chromosome(
         fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no_)));
   }
-  chroms_.push_back({std::string(name), static_cast<std::uint32_t>(chroms_.size()), found->second});
+  chrom_name_ = name;
+  chrom_id_ = static_cast<std::uint32_t>(chroms_.size());
+  chrom_length_ = found->second;
+  chroms_.add(name, chrom_length_);
   prev_end_ = 0;
   return {};
 }
 
 WriteResult<> BlockMaker::check_item(const BedGraphLine& item) {
-  const ChromTreeEntry& chrom = chroms_.back();
   if (item.start >= item.end) {
     return fail_write(WriteError::invalid_input(
         fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.",
-                    chrom.name, item.start, item.end, line_no_)));
+                    chrom_name_, item.start, item.end, line_no_)));
   }
-  if (item.end > chrom.length) {
+  if (item.end > chrom_length_) {
     return fail_write(WriteError::invalid_input(
         fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.",
-                    chrom.name, item.start, item.end, line_no_, chrom.length)));
+                    chrom_name_, item.start, item.end, line_no_, chrom_length_)));
   }
   if (item.start < prev_end_) {
     return fail_write(WriteError::invalid_input(fmt::format(
         "Interval {}:{}-{} at line {} starts before the end {} of the previous one: the lines "
         "of a chromosome must be ascending and not overlapping.",
-        chrom.name, item.start, item.end, line_no_, prev_end_)));
+        chrom_name_, item.start, item.end, line_no_, prev_end_)));
   }
   return {};
 }
 
 void BlockMaker::continue_item() {
-  const std::uint32_t id = chroms_.back().id;
-  const std::uint32_t length = chroms_.back().length;
+  const std::uint32_t id = chrom_id_;
+  const std::uint32_t length = chrom_length_;
   const SectionItem item = item_;
   std::uint32_t pos = open_pos_;
   for (std::size_t k = open_level_; k < levels_.size(); ++k, pos = item.start) {
@@ -170,30 +233,35 @@ bool BlockMaker::usable(Level& level, std::size_t k) {
 
 void BlockMaker::make_section() {
   if (pending_items_.empty()) return;
-  Block& block = made_.emplace_back();
+  Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::data;
-  block.chrom_id = chroms_.back().id;
+  block.chrom_id = chrom_id_;
   block.start = pending_items_.front().start;
   block.end = pending_items_.back().end;
-  // Copied at its size: the pending list keeps its room for the next section.
-  block.items.assign(pending_items_.begin(), pending_items_.end());
+  block.first = made_.items.size();
+  block.count = pending_items_.size();
+  made_.items.insert(made_.items.end(), pending_items_.begin(), pending_items_.end());
+  made_full_ = made_full_ || block.count == items_per_slot_;
   pending_items_.clear();
 }
 
 // The first items_per_slot records pending at level k make one block.
 void BlockMaker::make_zoom_block(std::size_t k) {
   Level& level = levels_[k];
-  const auto cut = level.pending.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                               level.pending.size(), items_per_slot_));
-  Block& block = made_.emplace_back();
+  const std::size_t count = std::min<std::size_t>(level.pending.size(), items_per_slot_);
+  const auto cut = level.pending.begin() + static_cast<std::ptrdiff_t>(count);
+  Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::zoom;
   block.level = k;
-  block.chrom_id = chroms_.back().id;
-  block.records.assign(level.pending.begin(), cut);
-  block.start = block.records.front().start;
-  block.end = block.records.back().end;
+  block.chrom_id = chrom_id_;
+  block.start = level.pending.front().start;
+  block.end = (cut - 1)->end;
+  block.first = made_.records.size();
+  block.count = count;
+  made_.records.insert(made_.records.end(), level.pending.begin(), cut);
+  made_full_ = made_full_ || count == items_per_slot_;
   level.pending.erase(level.pending.begin(), cut);
-  level.records += block.records.size();
+  level.records += count;
 }
 
 }  // namespace platform::bigwig

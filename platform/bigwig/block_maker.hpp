@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,8 +35,12 @@ class BlockMaker {
   // chromosomes are gathered. Neither sections nor zoom blocks span chromosomes.
   WriteResult<std::optional<BlockBatch>> next();
 
+  // Takes back a batch whose blocks are written; the next batches reuse its lists, which with
+  // many small blocks is much cheaper than allocating them afresh. Called from any thread.
+  void recycle(BlockBatch&& batch);
+
   // The chromosomes with data, in input (= name) order, numbered from 0.
-  const std::vector<ChromTreeEntry>& chroms() const { return chroms_; }
+  const ChromTable& chroms() const { return chroms_; }
   // The total summary of all items.
   const Summary& summary() const { return summary_; }
   // Records made at zoom level k.
@@ -63,6 +67,12 @@ class BlockMaker {
   bool usable(Level& level, std::size_t k);
   void make_section();
   void make_zoom_block(std::size_t k);
+  // How many of the blocks made lead the next batch; 0 while they are not yet a batch's worth.
+  std::size_t batch_cut() const;
+  // Moves the first `cut` blocks made, with their items and records, into a batch.
+  BlockBatch take_made(std::size_t cut);
+  // An empty batch, with the room of one recycled when there is one.
+  BlockBatch spare_batch();
 
   const ChromSizes& sizes_;
   LineSource& lines_;
@@ -72,7 +82,11 @@ class BlockMaker {
   std::vector<Level> levels_;
   std::string line_;
   std::uint64_t line_no_ = 0;
-  std::vector<ChromTreeEntry> chroms_;
+  ChromTable chroms_;
+  // The chromosome of the lines being read: its name, id and length.
+  std::string chrom_name_;
+  std::uint32_t chrom_id_ = 0;
+  std::uint32_t chrom_length_ = 0;
   std::uint32_t prev_end_ = 0;
   Summary summary_;
   std::vector<SectionItem> pending_items_;
@@ -82,7 +96,10 @@ class BlockMaker {
   std::size_t open_level_ = 0;
   std::uint32_t open_pos_ = 0;
   bool ended_ = false;
-  std::deque<Block> made_;  // blocks made and not yet in a batch
+  BlockBatch made_;         // blocks made and not yet in a batch
+  bool made_full_ = false;  // one of them is full
+  std::mutex spare_mutex_;
+  std::vector<BlockBatch> spare_;  // recycled batches
 };
 
 }  // namespace platform::bigwig

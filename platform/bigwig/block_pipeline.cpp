@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 
 #include "platform/bigwig/format.hpp"
 #include "platform/pool/thread_pool.hpp"
@@ -13,8 +14,9 @@ namespace {
 constexpr int kCompressionLevel = 6;
 
 // The buffer is sized once and filled in place: the blocks are encoded field by field.
-void encode_section(const Block& block, std::vector<std::uint8_t>& raw) {
-  raw.resize(kSectionHeaderSize + block.items.size() * 12);
+void encode_section(const Block& block, std::span<const SectionItem> items,
+                    std::vector<std::uint8_t>& raw) {
+  raw.resize(kSectionHeaderSize + items.size() * 12);
   std::uint8_t* p = raw.data();
   store_u32(p, block.chrom_id);
   store_u32(p + 4, block.start);
@@ -23,9 +25,9 @@ void encode_section(const Block& block, std::vector<std::uint8_t>& raw) {
   store_u32(p + 16, 0);
   p[20] = kBedGraphSection;
   p[21] = 0;
-  store_u16(p + 22, static_cast<std::uint16_t>(block.items.size()));
+  store_u16(p + 22, static_cast<std::uint16_t>(items.size()));
   p += kSectionHeaderSize;
-  for (const SectionItem& item : block.items) {
+  for (const SectionItem& item : items) {
     store_u32(p, item.start);
     store_u32(p + 4, item.end);
     store_f32(p + 8, item.value);
@@ -33,10 +35,10 @@ void encode_section(const Block& block, std::vector<std::uint8_t>& raw) {
   }
 }
 
-void encode_zoom_block(const Block& block, std::vector<std::uint8_t>& raw) {
-  raw.resize(block.records.size() * kZoomRecordSize);
+void encode_zoom_block(std::span<const ZoomRecord> records, std::vector<std::uint8_t>& raw) {
+  raw.resize(records.size() * kZoomRecordSize);
   std::uint8_t* p = raw.data();
-  for (const ZoomRecord& r : block.records) {
+  for (const ZoomRecord& r : records) {
     store_u32(p, r.chrom_id);
     store_u32(p + 4, r.start);
     store_u32(p + 8, r.end);
@@ -65,9 +67,9 @@ Result<> BatchEncoder::encode(BlockBatch& batch) {
   std::size_t previous_at = 0, previous_size = 0;
   for (Block& block : batch.blocks) {
     if (block.kind == Block::Kind::data) {
-      encode_section(block, s.raw);
+      encode_section(block, std::span(batch.items).subspan(block.first, block.count), s.raw);
     } else {
-      encode_zoom_block(block, s.raw);
+      encode_zoom_block(std::span(batch.records).subspan(block.first, block.count), s.raw);
     }
     const std::size_t at = batch.packed.size();
     block.packed_at = at;

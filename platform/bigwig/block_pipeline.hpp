@@ -29,8 +29,9 @@ struct Block {
   std::uint32_t chrom_id = 0;
   std::uint32_t start = 0;  // of the first item or record
   std::uint32_t end = 0;    // of the last item or record
-  std::vector<SectionItem> items;
-  std::vector<ZoomRecord> records;
+  // Its items (data) or records (zoom) in the batch's lists.
+  std::size_t first = 0;
+  std::size_t count = 0;
   // Set by encoding: where the block's bytes for the file lie in the batch, and the size of the
   // block before compression.
   std::size_t packed_at = 0;
@@ -38,10 +39,15 @@ struct Block {
   std::size_t raw_size = 0;
 };
 
+// The blocks keep their items and records in two lists of the batch, so that a batch of many
+// small blocks is a handful of allocations.
 struct BlockBatch {
   std::vector<Block> blocks;
-  std::size_t entries = 0;           // items and records of all blocks
+  std::vector<SectionItem> items;    // of the data blocks, in block order
+  std::vector<ZoomRecord> records;   // of the zoom blocks, in block order
   std::vector<std::uint8_t> packed;  // the blocks' bytes for the file, one after another
+
+  std::size_t entries() const { return items.size() + records.size(); }
 };
 
 // Encodes batches on the threads of a pool, each thread with its own level-6 zlib compressor.

@@ -57,7 +57,7 @@ struct ZoomLevelState {
   std::uint32_t reduction;
   UniqueFd spill_fd;
   std::unique_ptr<OutputStream> spill;  // the level's compressed blocks until it is chosen
-  std::vector<IndexLeaf> leaves;        // offsets relative to the spill file
+  LeafList leaves;                      // the blocks in the spill file, from its start
   std::uint64_t bytes = 0;
   std::size_t max_inflated = 0;
 };
@@ -133,6 +133,7 @@ class FileBuilder {
             for (const Block& block : batch.blocks) {
               if (auto r = retire(block, batch); !r) return r;
             }
+            maker.recycle(std::move(batch));
             return {};
           });
     });
@@ -146,16 +147,16 @@ class FileBuilder {
     const std::span<const std::uint8_t> packed(batch.packed.data() + block.packed_at,
                                                block.packed_size);
     if (block.kind == Block::Kind::data) {
-      data_leaves_.push_back(
-          {block.chrom_id, block.start, block.chrom_id, block.end, out_.position(), packed.size()});
+      data_leaves_.add(
+          {block.chrom_id, block.start, block.end, static_cast<std::uint32_t>(packed.size())});
       data_bytes_ += packed.size();
       max_inflated_ = std::max(max_inflated_, block.raw_size);
       return out_.write(packed);
     }
     if (abandoned_[block.level].load(std::memory_order_relaxed)) return {};
     ZoomLevelState& level = levels_[block.level];
-    level.leaves.push_back({block.chrom_id, block.start, block.chrom_id, block.end,
-                            level.spill->position(), packed.size()});
+    level.leaves.add(
+        {block.chrom_id, block.start, block.end, static_cast<std::uint32_t>(packed.size())});
     level.bytes += packed.size();
     level.max_inflated = std::max(level.max_inflated, block.raw_size);
     if (level.bytes > std::max(data_bytes_, kAbandonFloorBytes)) {
@@ -178,14 +179,24 @@ class FileBuilder {
       if (abandoned_[k].load(std::memory_order_relaxed)) continue;
       if (auto r = io(levels_[k].spill->flush()); !r) return r;
     }
+    // The levels left out go before the trees are built, which with many chromosomes take as
+    // much memory as their lists of blocks.
+    const std::vector<std::size_t> kept = chosen_levels();
+    for (std::size_t k = 0; k < levels_.size(); ++k) {
+      if (std::find(kept.begin(), kept.end(), k) == kept.end()) abandon(k);
+    }
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();
     append_chrom_tree(bytes, chrom_tree_offset, maker.chroms());
-    const std::uint64_t index_offset = chrom_tree_offset + bytes.size();
-    append_rtree(bytes, index_offset, data_leaves_, settings_.block_size, items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return r;
+    bytes = {};
+    const std::uint64_t index_offset = out_.position();
+    append_rtree(bytes, index_offset, data_leaves_, data_offset_ + 8, settings_.block_size,
+                 items_per_slot_);
+    if (auto r = io(out_.write(bytes)); !r) return r;
+    bytes = {};
     std::vector<ZoomHeaderEntry> zooms;
-    for (std::size_t k : chosen_levels()) {
+    for (std::size_t k : kept) {
       auto entry = write_zoom_level(levels_[k], maker.records(k));
       if (!entry) return fail_write(std::move(entry.error()));
       zooms.push_back(*entry);
@@ -225,10 +236,10 @@ class FileBuilder {
     if (auto r = io(out_.copy_from(level.spill_fd.get(), 0, level.bytes)); !r) {
       return fail_write(std::move(r.error()));
     }
-    for (IndexLeaf& leaf : level.leaves) leaf.offset += data_offset + 4;
     const std::uint64_t index_offset = out_.position();
     std::vector<std::uint8_t> bytes;
-    append_rtree(bytes, index_offset, level.leaves, settings_.block_size, items_per_slot_);
+    append_rtree(bytes, index_offset, level.leaves, data_offset + 4, settings_.block_size,
+                 items_per_slot_);
     if (auto r = io(out_.write(bytes)); !r) return fail_write(std::move(r.error()));
     return ZoomHeaderEntry{level.reduction, data_offset, index_offset};
   }
@@ -279,7 +290,7 @@ class FileBuilder {
   std::uint64_t data_offset_ = 0;
   OutputStream out_;
   std::vector<ZoomLevelState> levels_;
-  std::vector<IndexLeaf> data_leaves_;
+  LeafList data_leaves_;  // the data sections, from data_offset_ + 8 on
   std::uint64_t data_bytes_ = 0;
   std::size_t max_inflated_ = 0;
 };

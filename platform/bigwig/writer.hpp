@@ -3,17 +3,17 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/bigwig/write_error.hpp"
+#include "platform/container/text_map.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/line_reader.hpp"
 
 namespace platform::bigwig {
 
 // Chromosome name to length in bases.
-using ChromSizes = std::unordered_map<std::string, std::uint32_t>;
+using ChromSizes = TextMap<std::uint32_t>;
 
 struct WriterSettings {
   bool compress = true;                   // zlib streams at level 6

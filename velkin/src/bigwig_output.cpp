@@ -41,6 +41,7 @@ bw::WriterSettings writer_settings() {
 // A later entry of the same name replaces an earlier one.
 bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   bw::ChromSizes sizes;
+  sizes.reserve(chroms.size());
   for (const ChromEntry& c : chroms) sizes.insert_or_assign(c.name, c.length);
   return sizes;
 }
