@@ -28,13 +28,12 @@ void progress(std::string_view line) {
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// --numberOfProcessors, or every usable processor for 0, at most ThreadPool::kMaxThreads. Threads
-// beyond the number of chunks would never get work: the pool is not made larger than that.
-std::size_t thread_count(std::uint64_t requested, std::size_t chunks) {
+// --numberOfProcessors, or every usable processor for 0, at most ThreadPool::kMaxThreads. The
+// counting pool has no more threads than chunks, which would never get work.
+std::size_t requested_threads(std::uint64_t requested) {
   const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
-  const std::uint64_t limit = std::max<std::uint64_t>(chunks, 1);
   constexpr std::uint64_t max_threads = platform::ThreadPool::kMaxThreads;
-  return static_cast<std::size_t>(std::min({n, max_threads, limit}));
+  return static_cast<std::size_t>(std::min(n, max_threads));
 }
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
@@ -78,8 +77,8 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
                               platform::Result<std::unique_ptr<TrackOutput>> output) {
   std::optional<platform::Error> output_error;
   if (!output) output_error = std::move(output.error());
-  auto pool =
-      platform::ThreadPool::create(thread_count(shared.cli.number_of_processors, chunks.size()));
+  auto pool = platform::ThreadPool::create(
+      std::min(requested_threads(shared.cli.number_of_processors), chunks.size()));
   if (!pool) return std::unexpected(std::move(pool.error()));
   const std::size_t threads = pool->threads();
   const auto items =
@@ -130,13 +129,14 @@ platform::Result<BamReferences> read_references(const std::string& bam_path) {
 }
 
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
-    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
+    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms,
+    std::size_t threads) {
   if (!format) return std::unexpected(format.error());
   switch (*format) {
     case TrackFormat::bedgraph:
       return open_bedgraph(cli.out_file_name);
     case TrackFormat::bigwig:
-      return open_bigwig(cli.out_file_name, chroms);
+      return open_bigwig(cli.out_file_name, chroms, threads);
   }
   std::unreachable();
 }
@@ -176,7 +176,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
 
   if (chunks.empty()) {
     // Nothing to count, and no query of the index.
-    auto output = open_output(format, cli, chroms);
+    auto output = open_output(format, cli, chroms, requested_threads(cli.number_of_processors));
     if (!output) return std::unexpected(std::move(output.error()));
     if (auto written = (*output)->finish(); !written) return written;
   } else {
@@ -188,7 +188,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
                              .query_tids = references->query_tids,
                              .blacklist = *blacklist,
                              .scale_factor = *scale};
-    auto written = count_into(chunks, shared, open_output(format, cli, chroms));
+    auto written =
+        count_into(chunks, shared,
+                   open_output(format, cli, chroms, requested_threads(cli.number_of_processors)));
     if (!written) return written;
   }
   if (cli.verbose) {

@@ -38,10 +38,12 @@ class TrackOutput {
 // A bedGraph file: the texts as they are. The creation error carries "creating {path}".
 platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path);
 
-// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads back
-// as a stream of lines in finish(). `chroms` gives the chromosome lengths; of two header entries
-// of one name, the later one's length counts.
+// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads as a
+// stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
+// thread and two encoding ones). `chroms` gives the chromosome lengths; of two header entries of
+// one name, the later one's length counts.
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
-                                                           const ChromList& chroms);
+                                                           const ChromList& chroms,
+                                                           std::size_t threads);
 
 }  // namespace velkin
