@@ -1,4 +1,6 @@
-// Writing text to a file descriptor through a fixed 8,192-byte buffer.
+// Writing text to a file descriptor through a fixed 64 KiB buffer. Texts often come a few hundred
+// bytes at a time (a coverage track over many small scaffolds has one per scaffold), and an 8 KiB
+// buffer made a system call every few of them: a tenth of a run's time on this kind of input.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +25,7 @@ class BufferedWriter {
  private:
   int fd_;
   std::size_t used_ = 0;
-  char buffer_[8192];
+  char buffer_[std::size_t{1} << 16];
 };
 
 }  // namespace platform
