@@ -134,23 +134,6 @@ platform::Result<> BamHeader::read() {
   return platform::fail("invalid BAM header");
 }
 
-std::vector<int> BamHeader::query_references(const ChromList& chroms) {
-  sam_hdr_t& header = *header_;
-  std::vector<int> tids;
-  tids.reserve(chroms.size());
-  for (std::size_t i = 0; i < chroms.size(); ++i) {
-    const std::string& name = chroms[i].name;
-    if (i < static_cast<std::size_t>(header.n_targets) && name == header.target_name[i]) {
-      tids.push_back(static_cast<int>(i));
-      continue;
-    }
-    // sam_hdr_name2tid also knows alternative names; only an exact name counts here.
-    const int tid = sam_hdr_name2tid(&header, name.c_str());
-    tids.push_back(tid >= 0 && name == header.target_name[tid] ? tid : -1);
-  }
-  return tids;
-}
-
 platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
                                        const std::string& bam_path) {
   const std::size_t listed = index.references.size();

@@ -56,11 +56,6 @@ class BamHeader {
   platform::Result<> read();
   const sam_hdr_t& get() const { return *header_; }
 
-  // For each entry of `chroms` (this header's references), the header index of the reference
-  // whose name is exactly the entry's name text (byte for byte), or -1 when there is none: the
-  // entry's own index, unless its name is not valid UTF-8 and its text was decoded lossily.
-  std::vector<int> query_references(const ChromList& chroms);
-
  private:
   BamHeader() = default;
 

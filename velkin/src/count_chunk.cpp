@@ -133,9 +133,8 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
   const QueryWindow window = query_window(chunk, cli);
   ChunkCounter counter(chunk, cli, shared.blacklist, workspace.counts);
 
-  const int tid = shared.query_tids[chunk.tid];
-  if (tid < 0) return ChunkResult{};
-  auto query = RegionQuery::make(bam, tid, window.start, std::max<std::int64_t>(window.end, 1));
+  auto query = RegionQuery::make(bam, static_cast<int>(chunk.tid), window.start,
+                                 std::max<std::int64_t>(window.end, 1));
   if (!query) return ChunkResult{};
 
   bam1_t& record = *workspace.record;

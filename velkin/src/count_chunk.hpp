@@ -30,9 +30,6 @@ inline constexpr std::string_view kBinSizeZero = "--binSize must be at least 1";
 struct CountShared {
   const Cli& cli;
   const BaiIndex& index;
-  // Per header entry, the reference that its chunks query, or -1 for none
-  // (BamHeader::query_references).
-  std::span<const int> query_tids;
   const Blacklist& blacklist;
   double scale_factor = 1.0;
 };

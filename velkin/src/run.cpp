@@ -106,26 +106,14 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   return (*output)->finish();
 }
 
-// What the run keeps of the BAM header. The header itself (its text above all, megabytes on an
-// assembly of many scaffolds) is let go before counting.
-struct BamReferences {
-  ChromList chroms;
-  std::vector<int> query_tids;   // BamHeader::query_references of `chroms`
-  std::size_t header_count = 0;  // the header's number of references
-};
-
-platform::Result<BamReferences> read_references(const std::string& bam_path) {
+// The header's references. The header itself (its text above all, megabytes on an assembly of
+// many scaffolds) is let go before counting.
+platform::Result<ChromList> read_references(const std::string& bam_path) {
   auto header = platform::with_context(
       BamHeader::open(bam_path), fmt::format("opening BAM {}", platform::lossy_utf8(bam_path)));
   if (!header) return std::unexpected(std::move(header.error()));
   if (auto read = header->read(); !read) return std::unexpected(std::move(read.error()));
-  auto chroms = chrom_list(header->get());
-  if (!chroms) return std::unexpected(std::move(chroms.error()));
-  std::vector<int> query_tids = header->query_references(*chroms);
-  return BamReferences{
-      .chroms = std::move(*chroms),
-      .query_tids = std::move(query_tids),
-      .header_count = static_cast<std::size_t>(std::max(header->get().n_targets, 0))};
+  return chrom_list(header->get());
 }
 
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
@@ -151,9 +139,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
-  auto references = read_references(cli.bam);
+  const auto references = read_references(cli.bam);
   if (!references) return std::unexpected(std::move(references.error()));
-  const ChromList& chroms = references->chroms;
+  const ChromList& chroms = *references;
 
   // One reading of the index serves the normalisation and every thread's queries.
   const auto index = load_bai(cli.bam);
@@ -180,14 +168,11 @@ platform::Result<> run_coverage(int argc, char** argv) {
     if (!output) return std::unexpected(std::move(output.error()));
     if (auto written = (*output)->finish(); !written) return written;
   } else {
-    if (auto belongs = check_index_belongs(*index, references->header_count, cli.bam); !belongs) {
+    if (auto belongs = check_index_belongs(*index, chroms.size(), cli.bam); !belongs) {
       return belongs;
     }
-    const CountShared shared{.cli = cli,
-                             .index = *index,
-                             .query_tids = references->query_tids,
-                             .blacklist = *blacklist,
-                             .scale_factor = *scale};
+    const CountShared shared{
+        .cli = cli, .index = *index, .blacklist = *blacklist, .scale_factor = *scale};
     auto written =
         count_into(chunks, shared,
                    open_output(format, cli, chroms, requested_threads(cli.number_of_processors)));
