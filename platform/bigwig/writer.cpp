@@ -116,27 +116,25 @@ class FileBuilder {
   WriteResult<> make_blocks(BlockMaker& maker) {
     BatchEncoder encoder(pool_.threads(), settings_.compress);
     std::optional<WriteError> input_error;  // the pipeline carries only its own error type
-    const Result<> piped = pool_.execute([&] {
-      return run_ordered_pipeline<BlockBatch>(
-          std::max<std::size_t>(settings_.queue_bound / (kBatchSlots + 1), 1),
-          [&]() -> Result<std::optional<BlockBatch>> {
-            auto batch = maker.next();
-            if (batch) return std::move(*batch);
-            input_error = std::move(batch.error());
-            return fail(input_error->message());
-          },
-          [&](BlockBatch&& batch) -> Result<BlockBatch> {
-            if (auto r = encoder.encode(batch); !r) return fail(std::move(r.error()));
-            return std::move(batch);
-          },
-          [&](BlockBatch&& batch) -> Result<> {
-            for (const Block& block : batch.blocks) {
-              if (auto r = retire(block, batch); !r) return r;
-            }
-            maker.recycle(std::move(batch));
-            return {};
-          });
-    });
+    const Result<> piped = run_ordered_pipeline<BlockBatch>(
+        pool_, std::max<std::size_t>(settings_.queue_bound / (kBatchSlots + 1), 1),
+        [&]() -> Result<std::optional<BlockBatch>> {
+          auto batch = maker.next();
+          if (batch) return std::move(*batch);
+          input_error = std::move(batch.error());
+          return fail(input_error->message());
+        },
+        [&](BlockBatch&& batch) -> Result<BlockBatch> {
+          if (auto r = encoder.encode(batch); !r) return fail(std::move(r.error()));
+          return std::move(batch);
+        },
+        [&](BlockBatch&& batch) -> Result<> {
+          for (const Block& block : batch.blocks) {
+            if (auto r = retire(block, batch); !r) return r;
+          }
+          maker.recycle(std::move(batch));
+          return {};
+        });
     if (piped) return {};
     if (input_error) return fail_write(std::move(*input_error));
     return io(piped);

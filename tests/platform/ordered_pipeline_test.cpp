@@ -17,24 +17,22 @@ void takes_results_in_order_with_bounded_items_alive(std::size_t threads) {
   constexpr std::size_t kItems = 2000, kBound = 6;
   std::atomic<int> alive{0}, most_alive{0};
   std::vector<std::size_t> taken;
-  const Result<> result = pool->execute([&] {
-    return platform::run_ordered_indexes(
-        kItems, kBound,
-        [&](std::size_t i) -> Result<std::string> {
-          const int now = alive.fetch_add(1) + 1;
-          for (int seen = most_alive.load();
-               now > seen && !most_alive.compare_exchange_weak(seen, now);) {
-          }
-          volatile std::size_t spin = 0;
-          for (std::size_t k = 0; k < (kItems - i) * 50; ++k) spin = spin + k;
-          return std::to_string(i);
-        },
-        [&](std::string text) -> Result<> {
-          taken.push_back(std::stoul(text));
-          alive.fetch_sub(1);
-          return {};
-        });
-  });
+  const Result<> result = platform::run_ordered_indexes(
+      *pool, kItems, kBound,
+      [&](std::size_t i) -> Result<std::string> {
+        const int now = alive.fetch_add(1) + 1;
+        for (int seen = most_alive.load();
+             now > seen && !most_alive.compare_exchange_weak(seen, now);) {
+        }
+        volatile std::size_t spin = 0;
+        for (std::size_t k = 0; k < (kItems - i) * 50; ++k) spin = spin + k;
+        return std::to_string(i);
+      },
+      [&](std::string text) -> Result<> {
+        taken.push_back(std::stoul(text));
+        alive.fetch_sub(1);
+        return {};
+      });
   ASSERT_TRUE(result);
   ASSERT_EQ(taken.size(), kItems);
   for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(taken[i], i);
@@ -56,19 +54,17 @@ TEST(OrderedPipeline, WithOneThreadTheFirstFailingItemEndsTheRun) {
   auto pool = platform::ThreadPool::create(1);
   ASSERT_TRUE(pool);
   std::size_t started = 0, taken = 0;
-  const Result<> result = pool->execute([&] {
-    return platform::run_ordered_indexes(
-        100, 8,
-        [&](std::size_t i) -> Result<std::size_t> {
-          ++started;
-          if (i >= 10) return platform::fail("item {} failed", i);
-          return i;
-        },
-        [&](std::size_t) -> Result<> {
-          ++taken;
-          return {};
-        });
-  });
+  const Result<> result = platform::run_ordered_indexes(
+      *pool, 100, 8,
+      [&](std::size_t i) -> Result<std::size_t> {
+        ++started;
+        if (i >= 10) return platform::fail("item {} failed", i);
+        return i;
+      },
+      [&](std::size_t) -> Result<> {
+        ++taken;
+        return {};
+      });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "item 10 failed");
   EXPECT_EQ(started, 11u);
@@ -79,18 +75,16 @@ TEST(OrderedPipeline, NoItems) {
   auto pool = platform::ThreadPool::create(2);
   ASSERT_TRUE(pool);
   bool called = false;
-  const Result<> result = pool->execute([&] {
-    return platform::run_ordered_indexes(
-        0, 4,
-        [&](std::size_t i) -> Result<std::size_t> {
-          called = true;
-          return i;
-        },
-        [&](std::size_t) -> Result<> {
-          called = true;
-          return {};
-        });
-  });
+  const Result<> result = platform::run_ordered_indexes(
+      *pool, 0, 4,
+      [&](std::size_t i) -> Result<std::size_t> {
+        called = true;
+        return i;
+      },
+      [&](std::size_t) -> Result<> {
+        called = true;
+        return {};
+      });
   EXPECT_TRUE(result);
   EXPECT_FALSE(called);
 }
@@ -108,24 +102,22 @@ TEST(OrderedPipeline, FirstFailureOfAnyStageIsReturned) {
                         Case{"take", kNever, kNever, 300}}) {
     SCOPED_TRACE(c.name);
     std::size_t produced = 0, last_taken = 0;
-    const Result<> result = pool->execute([&] {
-      return platform::run_ordered_pipeline<std::size_t>(
-          8,
-          [&]() -> Result<std::optional<std::size_t>> {
-            if (produced == c.fail_next) return platform::fail("next failed");
-            if (produced == 1000) return std::optional<std::size_t>();
-            return std::optional<std::size_t>(produced++);
-          },
-          [&](std::size_t i) -> Result<std::size_t> {
-            if (i == c.fail_work) return platform::fail("work failed");
-            return i;
-          },
-          [&](std::size_t i) -> Result<> {
-            if (i == c.fail_take) return platform::fail("take failed");
-            last_taken = i;
-            return {};
-          });
-    });
+    const Result<> result = platform::run_ordered_pipeline<std::size_t>(
+        *pool, 8,
+        [&]() -> Result<std::optional<std::size_t>> {
+          if (produced == c.fail_next) return platform::fail("next failed");
+          if (produced == 1000) return std::optional<std::size_t>();
+          return std::optional<std::size_t>(produced++);
+        },
+        [&](std::size_t i) -> Result<std::size_t> {
+          if (i == c.fail_work) return platform::fail("work failed");
+          return i;
+        },
+        [&](std::size_t i) -> Result<> {
+          if (i == c.fail_take) return platform::fail("take failed");
+          last_taken = i;
+          return {};
+        });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), std::string(c.name) + " failed");
     EXPECT_LT(last_taken, 300u);

@@ -84,23 +84,21 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   const auto items =
       group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
   std::vector<CountWorkspace> workspaces(threads);
-  auto counted = pool->execute([&] {
-    return platform::run_ordered_indexes(
-        items.size(), items_alive(threads),
-        [&](std::size_t i) {
-          return count_item(items[i], shared,
-                            workspaces.at(platform::ThreadPool::current_thread_index()));
-        },
-        [&](std::vector<ChunkResult> results) -> platform::Result<> {
-          for (const ChunkResult& result : results) {
-            if (output_error) return {};
-            if (auto added = (*output)->add(result.text); !added) {
-              output_error = std::move(added.error());
-            }
+  auto counted = platform::run_ordered_indexes(
+      *pool, items.size(), items_alive(threads),
+      [&](std::size_t i) {
+        return count_item(items[i], shared,
+                          workspaces.at(platform::ThreadPool::current_thread_index()));
+      },
+      [&](std::vector<ChunkResult> results) -> platform::Result<> {
+        for (const ChunkResult& result : results) {
+          if (output_error) return {};
+          if (auto added = (*output)->add(result.text); !added) {
+            output_error = std::move(added.error());
           }
-          return {};
-        });
-  });
+        }
+        return {};
+      });
   if (!counted) return counted;
   if (output_error) return std::unexpected(std::move(*output_error));
   return (*output)->finish();

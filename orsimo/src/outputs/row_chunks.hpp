@@ -51,17 +51,15 @@ platform::Result<> write_row_chunks(platform::ThreadPool* pool, std::size_t rows
 
   // Twice the threads' texts in flight keeps every thread busy while the sink writes.
   const std::size_t in_flight = 2 * pool->threads();
-  return pool->execute([&] {
-    return platform::run_ordered_indexes(
-        chunks, in_flight,
-        [&](std::size_t chunk) -> platform::Result<std::string> {
-          std::string text;
-          const auto [begin, end] = bounds(chunk);
-          format(begin, end, text);
-          return text;
-        },
-        [&](std::string&& text) { return sink(std::string_view(text)); });
-  });
+  return platform::run_ordered_indexes(
+      *pool, chunks, in_flight,
+      [&](std::size_t chunk) -> platform::Result<std::string> {
+        std::string text;
+        const auto [begin, end] = bounds(chunk);
+        format(begin, end, text);
+        return text;
+      },
+      [&](std::string&& text) { return sink(std::string_view(text)); });
 }
 
 }  // namespace orsimo

@@ -6,7 +6,7 @@
 
 #include "orsimo/src/rows/finish_row.hpp"
 #include "orsimo/src/zones/zones.hpp"
-#include "platform/pool/ordered_pipeline.hpp"
+#include "platform/pool/first_error.hpp"
 
 namespace orsimo {
 namespace {
