@@ -1,5 +1,5 @@
-// The BAM file with its index, through htslib: opening, the header's reference list, and region
-// queries that yield exactly the records overlapping a window.
+// The BAM file through htslib: opening, the header's reference list, and region queries through
+// the BAI index that yield the records overlapping a window.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +48,8 @@ ReferenceSpan reference_span(const bam1_t& record);
 class BamHeader {
  public:
   // Opens the BAM file for its header. The index file must be there and readable but is not
-  // loaded: a reader of the header alone must not fail on an index that the BAI statistics report
-  // in their own words. Failures carry no context: the caller names the file.
+  // read: a damaged index is reported by the BAI reader in its own words. Failures carry no
+  // context: the caller names the file.
   static platform::Result<BamHeader> open(const std::string& bam_path);
 
   // Reads the header (SAM text and reference list).
@@ -69,8 +69,8 @@ class BamHeader {
 platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
                                        const std::string& bam_path);
 
-// A BAM file opened for queries through a shared index. Its header is not read: the run's
-// BamHeader has it. Blocks decompressed for one query are kept for the next ones.
+// A BAM file opened for queries through a shared index. Its header is not read: the run has read
+// it once. Blocks decompressed for one query are kept for the next ones.
 class IndexedBam {
  public:
   // `index` must outlive the reader. Failures carry no context: the caller names the file.
