@@ -86,8 +86,18 @@ CleanupSection::~CleanupSection() {
   ::pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
-Result<CleanupEntry> CleanupEntry::add(std::string_view path) {
-  if (path.size() >= PATH_MAX) return fail(Error::os(ENAMETOOLONG));
+Error cleanup_refusal_error(CleanupRefusal refusal) {
+  switch (refusal) {
+    case CleanupRefusal::name_too_long:
+      return Error::os(ENAMETOOLONG);
+    case CleanupRefusal::table_full:
+      break;
+  }
+  return Error("too many temporary files at once");
+}
+
+std::expected<CleanupEntry, CleanupRefusal> CleanupEntry::add(std::string_view path) {
+  if (path.size() >= PATH_MAX) return std::unexpected(CleanupRefusal::name_too_long);
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = g_slots[i];
     int expected = kFree;
@@ -97,7 +107,7 @@ Result<CleanupEntry> CleanupEntry::add(std::string_view path) {
     slot.state.store(kRegistered);
     return CleanupEntry(static_cast<int>(i));
   }
-  return fail("too many temporary files at once");
+  return std::unexpected(CleanupRefusal::table_full);
 }
 
 CleanupEntry& CleanupEntry::operator=(CleanupEntry&& other) noexcept {

@@ -1,4 +1,4 @@
-// Removing the run's temporary files when SIGINT, SIGTERM or SIGHUP ends it.
+// Removing the run's temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends it.
 //
 // Temporary files register their names in a fixed table of slots; the handler removes every
 // registered name and ends the process by the same signal, so a shell sees status 128 + signal.
@@ -10,19 +10,22 @@
 
 #include <signal.h>
 
+#include <expected>
 #include <string_view>
 
 #include "platform/error/error.hpp"
 
 namespace platform {
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, except for a signal that the process was
+// Installs the handlers for those four signals, except for a signal that the process was
 // started with ignored (nohup, a background job), which stays ignored.
 void install_signal_cleanup();
 
-// While one exists, the calling thread defers the three signals and the handler of any other
+// While one exists, the calling thread defers the four signals and the handler of any other
 // thread waits for it to end: a file created (or removed) in that span and its registration
-// change together, so no handler sees a file on disk that the table does not name yet.
+// change together, so no handler sees a file on disk that the table does not name yet. Nothing in
+// the span may allocate: the handler may have interrupted a thread holding the allocator's lock,
+// and would then wait for a section that waits for that lock.
 class CleanupSection {
  public:
   CleanupSection();
@@ -34,11 +37,17 @@ class CleanupSection {
   sigset_t saved_mask_;
 };
 
+// Why a name could not be registered: a plain value, as it arises inside a CleanupSection.
+enum class CleanupRefusal { name_too_long, table_full };
+
+// The error of a refusal, to be made once the section has ended.
+Error cleanup_refusal_error(CleanupRefusal refusal);
+
 // One registered name; unregistered when it goes out of scope or on `reset`.
 class CleanupEntry {
  public:
-  // Fails when the name is longer than a path can be or every slot is taken.
-  static Result<CleanupEntry> add(std::string_view path);
+  // Refused when the name is longer than a path can be or every slot is taken.
+  static std::expected<CleanupEntry, CleanupRefusal> add(std::string_view path);
 
   CleanupEntry() = default;
   CleanupEntry(CleanupEntry&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -40,18 +41,24 @@ Result<TempFile> TempFile::create_in(const std::string& folder, mode_t mode) {
   // Another process may hold the name drawn: draw again.
   for (int attempt = 0;; ++attempt) {
     std::string path = folder + "/" + random_name(rng);
-    const CleanupSection section;
-    UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!file) {
-      if (errno != EEXIST || attempt + 1 == kAttempts) return fail(Error::last_os());
-      continue;
+    // Failures are kept as plain values in the section and become errors after it: making an
+    // error allocates, which a section must not.
+    int open_error = 0;
+    std::optional<CleanupRefusal> refusal;
+    {
+      const CleanupSection section;
+      UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+      if (!file) {
+        open_error = errno;
+      } else if (auto cleanup = CleanupEntry::add(path); cleanup) {
+        return TempFile(std::move(path), std::move(file), std::move(*cleanup));
+      } else {
+        ::unlink(path.c_str());
+        refusal = cleanup.error();
+      }
     }
-    auto cleanup = CleanupEntry::add(path);
-    if (!cleanup) {
-      ::unlink(path.c_str());
-      return fail(std::move(cleanup.error()));
-    }
-    return TempFile(std::move(path), std::move(file), std::move(*cleanup));
+    if (refusal) return fail(cleanup_refusal_error(*refusal));
+    if (open_error != EEXIST || attempt + 1 == kAttempts) return fail(Error::os(open_error));
   }
 }
 
@@ -84,10 +91,18 @@ void TempFile::remove() {
 }
 
 Result<> TempFile::rename_to(const std::string& target) {
-  const CleanupSection section;
-  if (::rename(path_.c_str(), target.c_str()) != 0) return fail(Error::last_os());
-  cleanup_.reset();
-  path_.clear();
+  int rename_error = 0;
+  {
+    const CleanupSection section;
+    if (::rename(path_.c_str(), target.c_str()) != 0) {
+      rename_error = errno;
+    } else {
+      cleanup_.reset();
+      path_.clear();
+    }
+  }
+  // Made after the section: making an error allocates.
+  if (rename_error != 0) return fail(Error::os(rename_error));
   return {};
 }
 
