@@ -19,11 +19,12 @@ namespace platform {
 class AtomicOutput {
  public:
   // Creates the temporary file (permissions 0666 less the umask, as an output file is created,
-  // or those of the file it replaces, as emptying that file would keep them) in the folder of the file the path leads to, following symbolic links, so that the rename
-  // replaces a link's target and not the link. An existing file that may not be written is
-  // refused as opening it would be. Failures are the operating system's errors, the same as
-  // creating the output file itself gives (a missing folder, a folder without write permission),
-  // and never name the temporary file: callers add the output path as context if they wish.
+  // or those of the file it replaces, as emptying that file would keep them) in the folder of the
+  // file the path leads to, following symbolic links, so that the rename replaces a link's target
+  // and not the link. An existing file that may not be written is refused as opening it would be.
+  // Failures are the operating system's errors, the same as creating the output file itself gives
+  // (a missing folder, a folder without write permission), and never name the temporary file:
+  // callers add the output path as context if they wish.
   static Result<AtomicOutput> create(const std::string& path);
 
   int fd() const { return temp_ ? temp_->fd() : direct_.get(); }
