@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/fs/write_target.hpp"
 
 namespace platform {
@@ -21,7 +23,16 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
     return fail(Error::last_os());
   }
   auto temp = TempFile::create_in(folder_of(target->path), 0666);
-  if (!temp) return fail(std::move(temp.error()));
+  if (!temp) {
+    // A folder that takes no new file may still hold an output that may be written: it is
+    // emptied and written in place, as it would be without a replacement, not refused.
+    const int code = temp.error().os_code();
+    if (code == EACCES || code == EPERM) {
+      UniqueFd file(::open(target->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+      if (file) return AtomicOutput(std::nullopt, std::move(file), std::move(target->path));
+    }
+    return fail(std::move(temp.error()));
+  }
   // Emptying a file in place keeps its permissions; its replacement must keep them too, or a file
   // the user made private would become readable by others.
   struct stat existing;

@@ -2,8 +2,8 @@
 //
 // The bytes go to a temporary file in the output's folder, renamed onto the output path once
 // complete and closed: a failed or interrupted run leaves no partial file, and a file that was at
-// the path stays as it was. Where a path cannot be replaced (a pipe, /dev/stdout, a device), it is
-// written directly, as any program writes to it.
+// the path stays as it was. Where a path cannot be replaced (a pipe, /dev/stdout, a device, a
+// file in a folder that takes no new file), it is written directly, as any program writes to it.
 #pragma once
 
 #include <optional>

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,34 @@ TEST(AtomicOutput, PermissionsAre0666LessTheUmaskOrThoseOfTheFileReplaced) {
       fs::remove(dir.path("new.txt"));
     }
   }
+}
+
+// A file in a folder that takes no new file (here an immutable one, which binds root too) is
+// written in place, as it would be without a replacement; a new file there is refused.
+TEST(AtomicOutput, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  TempDir dir;
+  const std::string folder = dir.path("locked");
+  fs::create_directory(folder);
+  const std::string existing = folder + "/out.txt";
+  ASSERT_TRUE(std::ofstream(existing) << "an earlier run\n");
+  if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no immutable folders here";
+  }
+  struct Unlock {
+    std::string folder;
+    ~Unlock() { (void)std::system(("chattr -i '" + folder + "'").c_str()); }
+  } unlock{folder};
+
+  auto output = AtomicOutput::create(existing);
+  ASSERT_TRUE(output) << output.error().report();
+  ASSERT_TRUE(output->write("new\n"));
+  ASSERT_TRUE(output->commit());
+  EXPECT_EQ(read_file(existing), "new\n");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.txt"});
+
+  auto refused = AtomicOutput::create(folder + "/new.txt");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().report(), "Error: Operation not permitted (os error 1)\n");
 }
 
 // Where the output cannot be created, the error is the one opening the output path itself gives,

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,35 @@ void interrupted_run(const std::string& folder, int sig) {
   std::_Exit(4);
 }
 
+// The folder a death test shares with its child. The child of a "threadsafe" death test runs
+// the test again from its start in a new process: it finds the parent's folder through the
+// environment instead of making its own, so that the parent's checks see what the child did, and
+// a child ended by a signal leaves no folder of its own behind.
+class SharedFolder {
+ public:
+  SharedFolder() {
+    if (const char* inherited = std::getenv(kVariable)) {
+      path_ = inherited;
+      return;
+    }
+    own_.emplace();
+    path_ = own_->path("");
+    ::setenv(kVariable, path_.c_str(), 1);
+  }
+  ~SharedFolder() {
+    if (own_) ::unsetenv(kVariable);
+  }
+  SharedFolder(const SharedFolder&) = delete;
+  SharedFolder& operator=(const SharedFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  static constexpr const char* kVariable = "SIGNAL_CLEANUP_TEST_FOLDER";
+  std::optional<test_support::TempDir> own_;
+  std::string path_;
+};
+
 class SignalCleanup : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -37,11 +68,12 @@ class SignalCleanup : public ::testing::TestWithParam<int> {
 
 TEST_P(SignalCleanup, RemovesTheTemporariesAndEndsByTheSignal) {
   const int sig = GetParam();
-  test_support::TempDir dir;
-  dir.write("kept.txt", "old contents\n");
-  EXPECT_EXIT(interrupted_run(dir.path(""), sig), ::testing::KilledBySignal(sig), "");
-  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"kept.txt"});
-  EXPECT_EQ(read_file(dir.path("kept.txt")), "old contents\n");
+  const SharedFolder folder;
+  const std::string kept = folder.path() + "/kept.txt";
+  std::ofstream(kept) << "old contents\n";
+  EXPECT_EXIT(interrupted_run(folder.path(), sig), ::testing::KilledBySignal(sig), "");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(read_file(kept), "old contents\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, SignalCleanup,
@@ -50,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(EachSignal, SignalCleanup,
 
 TEST(SignalCleanupIgnored, ASignalIgnoredAtStartStaysIgnored) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_support::TempDir dir;
   const auto run = [&] {
     ::signal(SIGHUP, SIG_IGN);
     platform::install_signal_cleanup();
@@ -64,8 +95,8 @@ TEST(SignalCleanupIgnored, ASignalIgnoredAtStartStaysIgnored) {
 // handler never sees a file that its table does not name, so nothing is left.
 TEST(SignalCleanupRace, ThreadsCreatingTemporariesLeaveNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  test_support::TempDir dir;
-  const std::string folder = dir.path("");
+  const SharedFolder shared;
+  const std::string folder = shared.path();
   const auto run = [&] {
     platform::install_signal_cleanup();
     std::atomic<long> created{0};
