@@ -98,7 +98,6 @@ BlockBatch BlockMaker::spare_batch() {
   batch.blocks.clear();
   batch.items.clear();
   batch.records.clear();
-  batch.packed.clear();
   return batch;
 }
 
@@ -121,7 +120,7 @@ WriteResult<bool> BlockMaker::step() {
         fmt::format("Invalid bedGraph line {}: {}.", line_no_, kind.error())));
   }
   if (*kind == LineKind::skip) return true;
-  if (chroms_.empty() || item.chrom != chrom_name_) {
+  if (chroms_.empty() || item.chrom != chrom_name()) {
     if (auto r = begin_chrom(item.chrom); !r) return fail_write(std::move(r.error()));
   }
   if (auto r = check_item(item); !r) return fail_write(std::move(r.error()));
@@ -137,11 +136,11 @@ WriteResult<bool> BlockMaker::step() {
 
 WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
   if (!chroms_.empty()) {
-    if (name <= chrom_name_) {
+    if (name <= chrom_name()) {
       return fail_write(WriteError::invalid_input(fmt::format(
           "Chromosome {} at line {} comes after {}: the lines of each chromosome must come "
           "together, the chromosomes in increasing byte order of their names.",
-          name, line_no_, chrom_name_)));
+          name, line_no_, chrom_name())));
     }
     end_chrom();
   }
@@ -154,10 +153,7 @@ WriteResult<> BlockMaker::begin_chrom(std::string_view name) {
     return fail_write(WriteError::invalid_chromosome(
         fmt::format("Chromosome {} at line {} is not in the chromosome sizes.", name, line_no_)));
   }
-  chrom_name_ = name;
-  chrom_id_ = static_cast<std::uint32_t>(chroms_.size());
-  chrom_length_ = found->second;
-  chroms_.add(name, chrom_length_);
+  chroms_.add(name, found->second);
   prev_end_ = 0;
   return {};
 }
@@ -166,25 +162,25 @@ WriteResult<> BlockMaker::check_item(const BedGraphLine& item) {
   if (item.start >= item.end) {
     return fail_write(WriteError::invalid_input(
         fmt::format("Invalid interval {}:{}-{} at line {}: the start must be below the end.",
-                    chrom_name_, item.start, item.end, line_no_)));
+                    chrom_name(), item.start, item.end, line_no_)));
   }
-  if (item.end > chrom_length_) {
+  if (item.end > chrom_length()) {
     return fail_write(WriteError::invalid_input(
         fmt::format("Interval {}:{}-{} at line {} ends past the chromosome's length {}.",
-                    chrom_name_, item.start, item.end, line_no_, chrom_length_)));
+                    chrom_name(), item.start, item.end, line_no_, chrom_length())));
   }
   if (item.start < prev_end_) {
     return fail_write(WriteError::invalid_input(fmt::format(
         "Interval {}:{}-{} at line {} starts before the end {} of the previous one: the lines "
         "of a chromosome must be ascending and not overlapping.",
-        chrom_name_, item.start, item.end, line_no_, prev_end_)));
+        chrom_name(), item.start, item.end, line_no_, prev_end_)));
   }
   return {};
 }
 
 void BlockMaker::continue_item() {
-  const std::uint32_t id = chrom_id_;
-  const std::uint32_t length = chrom_length_;
+  const std::uint32_t id = chrom_id();
+  const std::uint32_t length = chrom_length();
   const SectionItem item = item_;
   std::uint32_t pos = open_pos_;
   for (std::size_t k = open_level_; k < levels_.size(); ++k, pos = item.start) {
@@ -235,7 +231,7 @@ void BlockMaker::make_section() {
   if (pending_items_.empty()) return;
   Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::data;
-  block.chrom_id = chrom_id_;
+  block.chrom_id = chrom_id();
   block.start = pending_items_.front().start;
   block.end = pending_items_.back().end;
   block.first = made_.items.size();
@@ -253,7 +249,7 @@ void BlockMaker::make_zoom_block(std::size_t k) {
   Block& block = made_.blocks.emplace_back();
   block.kind = Block::Kind::zoom;
   block.level = k;
-  block.chrom_id = chrom_id_;
+  block.chrom_id = chrom_id();
   block.start = level.pending.front().start;
   block.end = (cut - 1)->end;
   block.first = made_.records.size();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bigwig/bedgraph_line.hpp"
@@ -47,6 +48,11 @@ class BlockMaker {
   std::uint64_t records(std::size_t k) const { return levels_[k].records; }
 
  private:
+  // The chromosome of the lines being read (chroms_ is not empty).
+  std::uint32_t chrom_id() const { return static_cast<std::uint32_t>(chroms_.size() - 1); }
+  std::string_view chrom_name() const { return chroms_.name(chrom_id()); }
+  std::uint32_t chrom_length() const { return chroms_.length(chrom_id()); }
+
   struct Level {
     explicit Level(std::uint32_t reduction) : builder(reduction) {}
 
@@ -82,11 +88,8 @@ class BlockMaker {
   std::vector<Level> levels_;
   std::string line_;
   std::uint64_t line_no_ = 0;
+  // The chromosomes with data; the last is the one of the lines being read.
   ChromTable chroms_;
-  // The chromosome of the lines being read: its name, id and length.
-  std::string chrom_name_;
-  std::uint32_t chrom_id_ = 0;
-  std::uint32_t chrom_length_ = 0;
   std::uint32_t prev_end_ = 0;
   Summary summary_;
   std::vector<SectionItem> pending_items_;

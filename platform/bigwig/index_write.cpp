@@ -25,8 +25,8 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
   const std::size_t block = std::max<std::uint32_t>(block_size, 2);
   const std::size_t n = leaves.size();
   // Level 0 is the leaves, read in order; each level above holds one range per node of the level
-  // below, and the first of them, over the leaves' nodes, is made in the same pass that finds
-  // the range of the whole tree.
+  // below, and the first of them, over the leaves' nodes, is made in one pass over the leaves.
+  // The whole tree spans from its first leaf node to its last.
   std::vector<std::vector<Range>> levels(1);
   Range whole{};
   {
@@ -34,12 +34,13 @@ void append_rtree(std::vector<std::uint8_t>& out, std::uint64_t at, const LeafLi
     LeafList::Reader reader(leaves);
     for (std::size_t i = 0; i < n; ++i) {
       const LeafList::Leaf leaf = reader.next();
-      if (i == 0) whole = {leaf.chrom, leaf.start, 0, 0};
-      whole.end_chrom = leaf.chrom;
-      whole.end_base = leaf.end;
       if (i % block == 0) nodes.push_back({leaf.chrom, leaf.start, 0, 0});
       nodes.back().end_chrom = leaf.chrom;
       nodes.back().end_base = leaf.end;
+    }
+    if (!nodes.empty()) {
+      whole = {nodes.front().start_chrom, nodes.front().start_base, nodes.back().end_chrom,
+               nodes.back().end_base};
     }
     if (n > block) levels.push_back(std::move(nodes));
   }

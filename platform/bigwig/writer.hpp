@@ -57,11 +57,11 @@ class LineReaderSource final : public LineSource {
 // order, so the bytes do not depend on scheduling or on the pool's size.
 class Writer {
  public:
-  // Writes to `fd` from its current position; the descriptor stays the caller's, who closes it.
+  // Writes to `fd`, which must stand at offset 0 (the header is filled in there at the end); the
+  // descriptor stays the caller's, who closes it.
   Writer(int fd, WriterSettings settings);
 
-  // Writes the file with the pool's threads and closes it. On failure the file keeps what was
-  // written.
+  // Writes the file with the pool's threads. On failure the file keeps what was written.
   WriteResult<> write(const ChromSizes& sizes, LineSource& lines, ThreadPool& pool) &&;
 
  private:

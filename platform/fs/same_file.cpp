@@ -31,11 +31,7 @@ std::optional<FileId> existing_file(const std::string& path) {
 }
 
 Identity output_identity(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return std::monostate{};
-    return FileId{st.st_dev, st.st_ino};
-  }
+  if (auto id = existing_file(path)) return *id;
   auto target = find_write_target(path);
   if (!target || target->kind == WriteTarget::Kind::direct) return std::monostate{};
   // The existing folders resolved, the rest of the path spelled out plainly; a bare name is taken

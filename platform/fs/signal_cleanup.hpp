@@ -49,7 +49,6 @@ class CleanupEntry {
   // Refused when the name is longer than a path can be or every slot is taken.
   static std::expected<CleanupEntry, CleanupRefusal> add(std::string_view path);
 
-  CleanupEntry() = default;
   CleanupEntry(CleanupEntry&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
   CleanupEntry& operator=(CleanupEntry&& other) noexcept;
   CleanupEntry(const CleanupEntry&) = delete;

@@ -32,7 +32,6 @@ class TempFile {
   // Closes and removes the file, unless it was renamed.
   ~TempFile();
 
-  const std::string& path() const { return path_; }
   int fd() const { return file_.get(); }
 
   // Closes the descriptor now and keeps the file; a failed close is reported.

@@ -46,7 +46,7 @@ ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
 }
 
 Result<ThreadPool> ThreadPool::create(std::size_t threads) {
-  threads = std::clamp<std::size_t>(threads, 1, kMaxThreads);
+  threads = std::clamp<std::size_t>(threads, 1, kMostThreads);
   try {
     return ThreadPool(threads);
   } catch (const std::exception& e) {

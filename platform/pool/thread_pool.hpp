@@ -21,10 +21,7 @@ std::size_t usable_processors();
 // Results stay in work-item order because every loop body writes only to the slot of its index.
 class ThreadPool {
  public:
-  // The most threads a pool has.
-  static constexpr std::size_t kMaxThreads = kMostThreads;
-
-  // A pool of `threads` threads, 0 counting as 1 and at most kMaxThreads.
+  // A pool of `threads` threads, 0 counting as 1 and at most kMostThreads.
   static Result<ThreadPool> create(std::size_t threads);
 
   std::size_t threads() const { return threads_; }

@@ -204,16 +204,15 @@ TEST(AtomicOutput, FailuresReadAsCreatingTheOutputWould) {
 
 TEST(TempFile, IsPrivateAndRemovedUnlessRenamed) {
   TempDir dir;
-  std::string path;
   {
     auto temp = platform::TempFile::create_in(dir.path(""), 0600);
     ASSERT_TRUE(temp);
-    path = temp->path();
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(dir.path("")).parent_path());
-    EXPECT_EQ(fs::path(path).filename().string().substr(0, 4), ".tmp");
-    EXPECT_EQ(mode_of(path), 0600u);
+    const std::vector<std::string> names = names_in(dir.path(""));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].substr(0, 4), ".tmp");
+    EXPECT_EQ(mode_of(dir.path(names[0])), 0600u);
   }
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(names_in(dir.path("")).empty());
   {
     auto temp = platform::TempFile::create_in(dir.path(""), 0600);
     ASSERT_TRUE(temp);
