@@ -15,6 +15,12 @@
 namespace velkin {
 namespace {
 
+// The bin number that BAI files reserve for a reference's metadata instead of read chunks.
+constexpr std::uint32_t kBaiMetadataBin = 37450;
+
+// Each entry of a BAI linear index covers this many bases (2^14).
+constexpr int kBaiLinearShift = 14;
+
 using platform::Error;
 using platform::fail;
 using platform::Result;

@@ -12,12 +12,6 @@
 
 namespace velkin {
 
-// The bin number that BAI files reserve for a reference's metadata instead of read chunks.
-inline constexpr std::uint32_t kBaiMetadataBin = 37450;
-
-// Each entry of a BAI linear index covers this many bases (2^14).
-inline constexpr int kBaiLinearShift = 14;
-
 // What one index reference says about itself. Its bins are checked but only the span of their
 // chunks is kept: a scan from the linear index finds the same records in a sorted file, for a
 // fraction of the memory and loading time of the bins of every reference.

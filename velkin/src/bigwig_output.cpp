@@ -88,7 +88,7 @@ class BigWigOutput final : public TrackOutput {
   platform::Result<> add(std::string_view text) override {
     if (auto written = lines_writer_.write(text); !written) return written;
     written_ += text.size();
-    if (written_ - shown_ < kShowBytes) return {};
+    if (written_ - growing_.published() < kShowBytes) return {};
     return show();
   }
 
@@ -108,7 +108,6 @@ class BigWigOutput final : public TrackOutput {
   platform::Result<> show() {
     if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
     growing_.publish(written_);
-    shown_ = written_;
     return {};
   }
 
@@ -118,7 +117,6 @@ class BigWigOutput final : public TrackOutput {
   platform::TempFile lines_;
   platform::BufferedWriter lines_writer_;
   std::uint64_t written_ = 0;
-  std::uint64_t shown_ = 0;
   GrowingFile growing_;
   std::optional<bw::WriteResult<>> result_;  // the writer thread's, once it has ended
   std::thread writer_;

@@ -38,7 +38,7 @@ struct CountShared {
 // serves all its later ones: opening it and loading its header and index once per chunk would
 // make a run over many references quadratic in their number. The bin counts keep their memory
 // from chunk to chunk, and the number texts of the run's values serve all its chunks.
-struct CountWorkspace {
+struct alignas(64) CountWorkspace {
   std::optional<IndexedBam> bam;
   BamRecord record;
   std::vector<float> counts;

@@ -20,6 +20,8 @@ class GrowingFile final : public platform::ByteSource {
 
   // Writing thread: the first `size` bytes of the file are written and may be read.
   void publish(std::uint64_t size);
+  // Writing thread: the size last published.
+  std::uint64_t published() const { return published_; }
   // Writing thread: no more bytes will come; reading ends after the last published one.
   void complete();
   // Any thread: reading fails from now on, so that a waiting reader stops at once.

@@ -48,13 +48,6 @@ platform::Result<> check_output_path(const Cli& cli) {
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// Work items alive at once: one per pool thread, counted or finished and waiting for its turn in
-// the output. A chunk of 1-base bins holds tens of megabytes of text: more items would cost that
-// much memory each, for little speed (a thread waits only while the oldest item is not done).
-std::size_t items_alive(std::size_t threads) {
-  return threads;
-}
-
 // The results of one work item's chunks, in plan order.
 platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
                                                       const CountShared& shared,
@@ -85,7 +78,11 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
   std::vector<CountWorkspace> workspaces(threads);
   auto counted = platform::run_ordered_indexes(
-      *pool, items.size(), items_alive(threads),
+      // Work items alive at once: one per pool thread, counted or finished and waiting for its turn
+      // in the output. A chunk of 1-base bins holds tens of megabytes of text: more items would
+      // cost that much memory each, for little speed (a thread waits only while the oldest item
+      // is not done).
+      *pool, items.size(), threads,
       [&](std::size_t i) {
         return count_item(items[i], shared,
                           workspaces.at(platform::ThreadPool::current_thread_index()));
@@ -160,22 +157,18 @@ platform::Result<> run_coverage(int argc, char** argv) {
     progress(fmt::format("[velkin] {} chunks across {} chroms\n", chunks.size(), chroms.size()));
   }
 
-  if (chunks.empty()) {
-    // Nothing to count, and no query of the index.
-    auto output = open_output(format, cli, chroms, requested_threads(cli.number_of_processors));
-    if (!output) return std::unexpected(std::move(output.error()));
-    if (auto written = (*output)->finish(); !written) return written;
-  } else {
+  // With nothing to count the index is not queried, and need not belong to the file.
+  if (!chunks.empty()) {
     if (auto belongs = check_index_belongs(*index, chroms.size(), cli.bam); !belongs) {
       return belongs;
     }
-    const CountShared shared{
-        .cli = cli, .index = *index, .blacklist = *blacklist, .scale_factor = *scale};
-    auto written =
-        count_into(chunks, shared,
-                   open_output(format, cli, chroms, requested_threads(cli.number_of_processors)));
-    if (!written) return written;
   }
+  const CountShared shared{
+      .cli = cli, .index = *index, .blacklist = *blacklist, .scale_factor = *scale};
+  auto written =
+      count_into(chunks, shared,
+                 open_output(format, cli, chroms, requested_threads(cli.number_of_processors)));
+  if (!written) return written;
   if (cli.verbose) {
     progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(cli.out_file_name)));
   }
