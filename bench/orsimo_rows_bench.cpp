@@ -228,8 +228,7 @@ Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t
   for (std::size_t r = 0; r < reps; ++r) {
     Result<std::vector<orsimo::RowResult>> rows = platform::fail("not computed");
     samples.push_back(measure([&] {
-      rows = orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, inputs.paths,
-                                  k, run.values);
+      rows = orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, k, run.values);
     }));
     if (!rows) return std::unexpected(std::move(rows.error()));
     run.rows = std::move(*rows);

@@ -102,14 +102,12 @@ ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k
 
 // Computes every row into the matrix on a pool of `pool_threads` threads; the pool and the
 // workers' readers are gone when this returns.
-Result<std::vector<RowResult>> compute_matrix(const CommonArgs& common, const Params& params,
-                                              ScoreMatrix& matrix,
+Result<std::vector<RowResult>> compute_matrix(const Params& params, ScoreMatrix& matrix,
                                               const std::vector<ScoreFile>& score_files,
                                               std::int64_t k) {
-  const std::vector<std::string> paths = common.score_file_name;
   auto pool = platform::ThreadPool::create(pool_threads(params.threads, matrix.regions.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
-  return compute_rows(*pool, matrix.regions, params, score_files, paths, k, matrix.values);
+  return compute_rows(*pool, matrix.regions, params, score_files, k, matrix.values);
 }
 
 // Collects the rows, filters and sorts them as one order, and applies that order once.
@@ -158,7 +156,7 @@ Result<> run_matrix(CommonArgs common, const Params& params) {
   const std::int64_t k = columns_per_sample(params);
 
   ScoreMatrix matrix = allocate_matrix(std::move(*list), score_files->size(), k);
-  auto rows = compute_matrix(common, params, matrix, *score_files, k);
+  auto rows = compute_matrix(params, matrix, *score_files, k);
   if (!rows) return platform::fail(std::move(rows.error()));
   reorder_matrix(matrix, *rows, params);
 

@@ -87,12 +87,10 @@ class ScoreFiles : public ::testing::Test {
   // The row of one region with a fresh workspace: its values unless a threshold removed it.
   static Row row_of(const Region& region, const Params& params,
                     const std::vector<ScoreFile>& files) {
-    std::vector<std::string> paths;
-    for (const ScoreFile& file : files) paths.push_back(file.path);
     RowWorkspace workspace;
     const std::int64_t k = columns_per_sample(params);
     std::vector<float> values(files.size() * static_cast<std::size_t>(k), -1.0f);
-    const auto result = compute_row(region, params, files, paths, k, values, workspace);
+    const auto result = compute_row(region, params, files, k, values, workspace);
     EXPECT_TRUE(result.has_value()) << result.error().report();
     if (!result) return {};
     return {result->removed ? std::nullopt : std::optional(std::move(values)), result->no_data};
@@ -352,12 +350,11 @@ TEST_F(ScoreFiles, SamplesKeepTheirOrderOnTheMinusStrand) {
 TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
   // The main thread opened both files before; this thread finds the second unreadable.
   const std::vector<ScoreFile> files = {ucsc(), score_file("text.bw", {{"chr1", 1000}})};
-  const std::vector<std::string> paths = {files[0].path, files[1].path};
   RowWorkspace workspace;
   std::vector<float> values(4);
   ::testing::internal::CaptureStderr();
   const auto row =
-      compute_row(region_of("chr1", 100, 120), tss(0, 20), files, paths, 2, values, workspace);
+      compute_row(region_of("chr1", 100, 120), tss(0, 20), files, 2, values, workspace);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error when opening: \"" + files[1].path + "\"\n");
   ASSERT_FALSE(row.has_value());
@@ -365,10 +362,10 @@ TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
                                       "    0: opening bigwig " + files[1].path + "\n" +
                                       "    1: NotABigWig\n");
   // A file that is gone gives the system's error.
-  const std::vector<ScoreFile> one = {ucsc()};
-  const std::vector<std::string> gone = {path("gone.bw")};
+  const std::vector<ScoreFile> one = {score_file("gone.bw", {{"chr1", 1000}})};
+  const std::vector<std::string> gone = {one[0].path};
   RowWorkspace other;
-  const auto missing = compute_row(region_of("chr1", 100, 120), tss(0, 20), one, gone, 2,
+  const auto missing = compute_row(region_of("chr1", 100, 120), tss(0, 20), one, 2,
                                    std::span(values).first(2), other);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().report(), "Error: Opening " + gone[0] + "\n\nCaused by:\n" +
@@ -420,7 +417,6 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
     regions.push_back(region_of(chroms[random() % 4], start, end, "+-."[random() % 3]));
   }
   const std::vector<ScoreFile> files = {ucsc(), ensembl(), both()};
-  const std::vector<std::string> paths = {files[0].path, files[1].path, files[2].path};
   Params params = tss(150, 250);
   params.reference_point = RefPoint::Center;
   params.average_type = AverageType::Std;
@@ -435,7 +431,7 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
     auto pool = platform::ThreadPool::create(threads);
     EXPECT_TRUE(pool.has_value());
     Rows rows{{}, std::vector<float>(regions.size() * width, -1.0f)};
-    auto results = compute_rows(*pool, regions, params, files, paths, k, rows.values);
+    auto results = compute_rows(*pool, regions, params, files, k, rows.values);
     EXPECT_TRUE(results.has_value());
     if (results) rows.results = std::move(*results);
     return rows;
@@ -458,8 +454,8 @@ TEST_F(ScoreFiles, RowsStopAtTheFirstFailure) {
   // Every pool thread fails to open the second file on its first row; the run gets one error.
   std::vector<Region> regions;
   for (int i = 0; i < 200; ++i) regions.push_back(region_of("chr1", 10 * i, 10 * i + 20));
-  const std::vector<ScoreFile> files = {ucsc(), ucsc()};
-  const std::vector<std::string> paths = {files[0].path, path("gone.bw")};
+  const std::vector<ScoreFile> files = {ucsc(), score_file("gone.bw", {{"chr1", 1000}})};
+  const std::vector<std::string> paths = {files[0].path, files[1].path};
   const Params params = tss(0, 20);
   const std::int64_t k = columns_per_sample(params);
   for (const std::size_t threads : {1u, 8u}) {
@@ -467,7 +463,7 @@ TEST_F(ScoreFiles, RowsStopAtTheFirstFailure) {
     auto pool = platform::ThreadPool::create(threads);
     ASSERT_TRUE(pool.has_value());
     std::vector<float> values(regions.size() * 2 * static_cast<std::size_t>(k));
-    const auto rows = compute_rows(*pool, regions, params, files, paths, k, values);
+    const auto rows = compute_rows(*pool, regions, params, files, k, values);
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error().report(), "Error: Opening " + paths[1] + "\n\nCaused by:\n" +
                                          "    0: opening bigwig " + paths[1] + "\n" +

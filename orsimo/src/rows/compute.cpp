@@ -19,12 +19,12 @@ constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 // depend on the number of threads. A thread that fails keeps no reader, so that the descriptors
 // it holds are free again at once.
 platform::Result<> fill_reader_cache(std::vector<platform::bigwig::Reader>& readers,
-                                     std::span<const std::string> paths) {
-  if (readers.size() == paths.size()) return {};
+                                     std::span<const ScoreFile> score_files) {
+  if (readers.size() == score_files.size()) return {};
   readers.clear();
-  readers.reserve(paths.size());
-  for (const std::string& path : paths) {
-    auto opened = open_score_reader(path);
+  readers.reserve(score_files.size());
+  for (const ScoreFile& file : score_files) {
+    auto opened = open_score_reader(file.path);
     if (!opened) {
       readers.clear();
       return platform::fail(std::move(opened.error()));
@@ -51,10 +51,9 @@ bool has_number(std::span<const float> values) {
 }  // namespace
 
 platform::Result<RowResult> compute_row(const Region& region, const Params& params,
-                                        std::span<const ScoreFile> score_files,
-                                        std::span<const std::string> paths, std::int64_t k,
+                                        std::span<const ScoreFile> score_files, std::int64_t k,
                                         std::span<float> row, RowWorkspace& workspace) {
-  if (auto opened = fill_reader_cache(workspace.readers, paths); !opened) {
+  if (auto opened = fill_reader_cache(workspace.readers, score_files); !opened) {
     return platform::fail(std::move(opened.error()));
   }
   const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(k, 0));
@@ -87,7 +86,6 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
                                                       const std::vector<Region>& regions,
                                                       const Params& params,
                                                       const std::vector<ScoreFile>& score_files,
-                                                      const std::vector<std::string>& paths,
                                                       std::int64_t k, std::span<float> values) {
   const std::size_t width = regions.empty() ? 0 : values.size() / regions.size();
   std::vector<RowResult> rows(regions.size());
@@ -97,8 +95,8 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
   pool.for_each_index(regions.size(), [&](std::size_t i) {
     if (error.failed()) return;
     RowWorkspace& workspace = workspaces.at(platform::ThreadPool::current_thread_index());
-    auto row = compute_row(regions[i], params, score_files, paths, k,
-                           values.subspan(i * width, width), workspace);
+    auto row = compute_row(regions[i], params, score_files, k, values.subspan(i * width, width),
+                           workspace);
     if (!row) {
       error.offer(std::move(row.error()));
       return;

@@ -32,8 +32,7 @@ struct alignas(64) RowWorkspace {
 // The row of one region, written into `row` (samples x k values): k values per score file in
 // transcript direction, finished. Fails only when the thread's readers cannot be opened.
 platform::Result<RowResult> compute_row(const Region& region, const Params& params,
-                                        std::span<const ScoreFile> score_files,
-                                        std::span<const std::string> paths, std::int64_t k,
+                                        std::span<const ScoreFile> score_files, std::int64_t k,
                                         std::span<float> row, RowWorkspace& workspace);
 
 // Computes the row of every region on the pool into `values`, which holds one row per region in
@@ -43,7 +42,6 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
                                                       const std::vector<Region>& regions,
                                                       const Params& params,
                                                       const std::vector<ScoreFile>& score_files,
-                                                      const std::vector<std::string>& paths,
                                                       std::int64_t k, std::span<float> values);
 
 }  // namespace orsimo
