@@ -3,12 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "orsimo/src/outputs/number_text.hpp"
 #include "orsimo/src/outputs/row_chunks.hpp"
 #include "orsimo/src/outputs/text_append.hpp"
 #include "orsimo/src/reorder/groups.hpp"
+#include "orsimo/src/row_mean.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 #include "platform/json/json.hpp"
@@ -83,18 +85,10 @@ std::string header_line(const ScoreMatrix& matrix, const std::vector<std::string
   return line;
 }
 
-// The mean of the row's values that are not NaN, summed in 64 bits from +0.0, as a 32-bit float;
-// NaN without such a value.
+// The mean of the row's values that are not NaN as a 32-bit float; NaN without such a value.
 float row_mean(std::span<const float> row) {
-  double sum = 0.0;
-  std::size_t count = 0;
-  for (const float v : row) {
-    if (std::isnan(v)) continue;
-    sum += static_cast<double>(v);
-    ++count;
-  }
-  if (count == 0) return std::nanf("");
-  return static_cast<float>(sum / static_cast<double>(count));
+  const std::optional<double> mean = mean_of_numbers(row);
+  return mean ? static_cast<float>(*mean) : std::nanf("");
 }
 
 // Room enough for any row's text: the numbers of the blocks and the values at their longest.
@@ -150,7 +144,7 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
   const std::size_t cols = matrix.cols;
   const auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     for (std::size_t r = begin; r < end; ++r) {
-      append_row(text, matrix.regions[r], std::span(matrix.values.data() + r * cols, cols));
+      append_row(text, matrix.regions[r], matrix.row(r));
     }
   };
   const auto sink = [&](std::string_view text) { return gzip->write(text); };

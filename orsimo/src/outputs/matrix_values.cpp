@@ -66,7 +66,7 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
   const std::size_t cols = matrix.cols;
   const auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     for (std::size_t r = begin; r < end; ++r) {
-      append_row(text, std::span(matrix.values.data() + r * cols, cols));
+      append_row(text, matrix.row(r));
     }
   };
   const auto sink = [&](std::string_view text) { return file->write(text); };

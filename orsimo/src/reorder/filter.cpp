@@ -1,34 +1,29 @@
 #include "orsimo/src/reorder/filter.hpp"
 
-#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include <fmt/format.h>
+
+#include "orsimo/src/row_mean.hpp"
 
 namespace orsimo {
 
 namespace {
 
 // A row stays when it has a value and the mean of its values is not zero; a NaN mean (both
-// infinities present) is not zero either, so such a row stays.
-bool keeps_row(const float* row, std::size_t cols) {
-  double sum = 0.0;
-  std::size_t count = 0;
-  for (std::size_t c = 0; c < cols; ++c) {
-    if (std::isnan(row[c])) continue;
-    sum += static_cast<double>(row[c]);
-    ++count;
-  }
-  if (count == 0) return false;
-  return sum / static_cast<double>(count) != 0.0;
+// infinities present) is not zero either, so such a row stays. The mean is compared in 64 bits:
+// a mean of tiny values can be zero only as a 32-bit float.
+bool keeps_row(std::span<const float> row) {
+  const std::optional<double> mean = mean_of_numbers(row);
+  return mean && *mean != 0.0;
 }
 
 }  // namespace
 
 void filter_zero_rows(const ScoreMatrix& matrix, RowOrder& order, const Params& params) {
-  const std::size_t cols = matrix.cols;
-  std::erase_if(order,
-                [&](std::size_t r) { return !keeps_row(matrix.values.data() + r * cols, cols); });
+  std::erase_if(order, [&](std::size_t r) { return !keeps_row(matrix.row(r)); });
   if (!params.quiet) fmt::print(stderr, "[orsimo] After --skipZeros: {} row(s)\n", order.size());
 }
 

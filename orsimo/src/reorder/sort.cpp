@@ -80,8 +80,7 @@ void sort_rows(const ScoreMatrix& matrix, RowOrder& order, const Params& params)
   SortKeyScratch scratch;
   scratch.numbers.reserve(cols);
   for (const std::size_t r : order) {
-    keys[r] = row_sort_key(key, std::span(matrix.values.data() + r * cols, cols), matrix.regions[r],
-                           scratch);
+    keys[r] = row_sort_key(key, matrix.row(r), matrix.regions[r], scratch);
   }
 
   const bool ascend = sort_order == SortOrder::Ascend;

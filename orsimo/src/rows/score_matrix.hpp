@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct ScoreMatrix {
   std::size_t cols = 0;
 
   std::size_t rows() const { return regions.size(); }
+  std::span<const float> row(std::size_t r) const { return {values.data() + r * cols, cols}; }
 };
 
 }  // namespace orsimo
