@@ -60,10 +60,6 @@ Result<std::vector<Interval>> bed12_blocks(std::span<const std::string_view> fie
   return block_intervals(*sizes, *starts, chrom_start);
 }
 
-char strand_of(std::string_view field) {
-  return field.starts_with('+') || field.starts_with('-') ? field.front() : '.';
-}
-
 Result<Region> parse_bed_line(std::span<const std::string_view> fields, bool metagene,
                               std::size_t group) {
   if (fields.size() < 3) return platform::fail("BED line has fewer than 3 columns");
@@ -114,13 +110,8 @@ Result<RegionList> read_regions(const std::vector<std::string>& paths, RegionFil
 
 Result<> read_bed_file(const std::string& path, bool single_file, bool metagene, RegionList& out) {
   const std::string path_text = platform::lossy_utf8(path);
-  std::string file_label = region_file_label(path, single_file, out.groups.empty());
-  auto reader = platform::LineReader::open(path);
-  if (!reader) {
-    return platform::fail(
-        std::move(reader.error()).context(fmt::format("opening BED {}", path_text)));
-  }
-  out.groups.push_back(std::move(file_label));
+  auto reader = open_region_file(path, "BED", single_file, out.groups);
+  if (!reader) return platform::fail(std::move(reader.error()));
 
   std::vector<std::string_view> fields;
   return for_each_line(

@@ -67,10 +67,6 @@ TranscriptAttributes parse_attributes(std::string_view field) {
   }
 }
 
-char strand_of(std::string_view field) {
-  return field.starts_with('+') || field.starts_with('-') ? field.front() : '.';
-}
-
 Result<std::int64_t> parse_coordinate(std::string_view text, const char* what,
                                       std::string_view path_text, std::size_t number) {
   const auto value = platform::parse_i64(text);
@@ -134,13 +130,8 @@ void flush_transcripts(TranscriptMap& transcripts, std::vector<Region>& regions)
 
 Result<> read_gtf_file(const std::string& path, bool single_file, RegionList& out) {
   const std::string path_text = platform::lossy_utf8(path);
-  std::string file_label = region_file_label(path, single_file, out.groups.empty());
-  auto reader = platform::LineReader::open(path);
-  if (!reader) {
-    return platform::fail(
-        std::move(reader.error()).context(fmt::format("opening GTF {}", path_text)));
-  }
-  out.groups.push_back(std::move(file_label));
+  auto reader = open_region_file(path, "GTF", single_file, out.groups);
+  if (!reader) return platform::fail(std::move(reader.error()));
 
   TranscriptMap transcripts;
   std::vector<std::string_view> fields;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,9 +16,18 @@
 
 namespace orsimo {
 
-// The group label of a region file: "genes" for the run's only file, else the file stem, "group"
-// when the path has no usable stem.
-std::string region_file_label(std::string_view path, bool single_file, bool groups_empty);
+// Opens a region file of `kind` ("BED" or "GTF") and adds its group label to `groups`: "genes"
+// for the run's only file while no group was named before it, else the file stem, "group" when
+// the path has no usable stem. An open failure reads "opening {kind}
+// {path}" over the system's error, and adds no label.
+platform::Result<platform::LineReader> open_region_file(const std::string& path,
+                                                        std::string_view kind, bool single_file,
+                                                        std::vector<std::string>& groups);
+
+// The strand of a strand field: '+' or '-' when it starts with one, else '.'.
+inline char strand_of(std::string_view field) {
+  return field.starts_with('+') || field.starts_with('-') ? field.front() : '.';
+}
 
 // For a line starting with '#': the rest of the line trimmed of white space (possibly empty).
 // Nothing for any other line.
