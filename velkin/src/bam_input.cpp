@@ -62,6 +62,10 @@ bool is_track_name(std::string_view name) {
   return true;
 }
 
+std::string opening_bam(const std::string& bam_path) {
+  return fmt::format("opening BAM {}", platform::lossy_utf8(bam_path));
+}
+
 // Opens the file and checks that it is a BGZF-compressed BAM file.
 platform::Result<std::unique_ptr<htsFile, hts::FileCloser>> open_bam_file(
     const std::string& bam_path) {
@@ -79,6 +83,27 @@ platform::Result<std::unique_ptr<htsFile, hts::FileCloser>> open_bam_file(
     return platform::fail("not a BAM file");
   }
   return file;
+}
+
+// The header's references in header order, lengths cut to their low 32 bits. Fails, naming the
+// first such reference, when a name is not UTF-8 text or holds a space or a control character.
+platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
+  ChromList chroms;
+  chroms.reserve(static_cast<std::size_t>(std::max(header.n_targets, 0)));
+  for (int tid = 0; tid < header.n_targets; ++tid) {
+    const std::string_view name = header.target_name[tid];
+    if (!is_track_name(name)) {
+      return platform::fail(
+          "invalid reference name {} in the BAM header: a name must be UTF-8 text without spaces "
+          "or control characters",
+          platform::debug_quote_path(name));
+    }
+    chroms.push_back(ChromEntry{
+        .name = std::string(name),
+        .length = static_cast<std::uint32_t>(sam_hdr_tid2len(&header, tid)),
+    });
+  }
+  return chroms;
 }
 
 }  // namespace
@@ -114,24 +139,20 @@ ReferenceSpan reference_span(const bam1_t& record) {
   return span;
 }
 
-platform::Result<BamHeader> BamHeader::open(const std::string& bam_path) {
+platform::Result<ChromList> read_chrom_list(const std::string& bam_path) {
   if (auto index = check_index_readable(bam_path); !index) {
-    return std::unexpected(std::move(index.error()));
+    return platform::fail(std::move(index.error()).context(opening_bam(bam_path)));
   }
   auto file = open_bam_file(bam_path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  BamHeader header;
-  header.file_ = std::move(*file);
-  return header;
-}
-
-platform::Result<> BamHeader::read() {
+  if (!file) return platform::fail(std::move(file.error()).context(opening_bam(bam_path)));
   errno = 0;
-  header_.reset(sam_hdr_read(file_.get()));
-  if (header_) return {};
-  const BGZF* bgzf = file_->fp.bgzf;
-  if (bgzf != nullptr && bgzf->errcode != 0) return platform::fail(bgzf_failure(bgzf));
-  return platform::fail("invalid BAM header");
+  const std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header(sam_hdr_read(file->get()));
+  if (!header) {
+    const BGZF* bgzf = (*file)->fp.bgzf;
+    if (bgzf != nullptr && bgzf->errcode != 0) return platform::fail(bgzf_failure(bgzf));
+    return platform::fail("invalid BAM header");
+  }
+  return chrom_list(*header);
 }
 
 platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
@@ -148,25 +169,6 @@ platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const
   if (!file) return std::unexpected(std::move(file.error()));
   hts_set_cache_size(file->get(), kBlockCacheBytes);
   return IndexedBam(std::move(*file), index);
-}
-
-platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
-  ChromList chroms;
-  chroms.reserve(static_cast<std::size_t>(std::max(header.n_targets, 0)));
-  for (int tid = 0; tid < header.n_targets; ++tid) {
-    const std::string_view name = header.target_name[tid];
-    if (!is_track_name(name)) {
-      return platform::fail(
-          "invalid reference name {} in the BAM header: a name must be UTF-8 text without spaces "
-          "or control characters",
-          platform::debug_quote_path(name));
-    }
-    chroms.push_back(ChromEntry{
-        .name = std::string(name),
-        .length = static_cast<std::uint32_t>(sam_hdr_tid2len(&header, tid)),
-    });
-  }
-  return chroms;
 }
 
 std::optional<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,

@@ -44,24 +44,12 @@ struct ReferenceSpan {
 };
 ReferenceSpan reference_span(const bam1_t& record);
 
-// The BAM file's header, read once by the run.
-class BamHeader {
- public:
-  // Opens the BAM file for its header. The index file must be there and readable but is not
-  // read: a damaged index is reported by the BAI reader in its own words. Failures carry no
-  // context: the caller names the file.
-  static platform::Result<BamHeader> open(const std::string& bam_path);
-
-  // Reads the header (SAM text and reference list).
-  platform::Result<> read();
-  const sam_hdr_t& get() const { return *header_; }
-
- private:
-  BamHeader() = default;
-
-  std::unique_ptr<htsFile, hts::FileCloser> file_;
-  std::unique_ptr<sam_hdr_t, hts::HeaderDestroyer> header_;
-};
+// The references of the BAM file's header, in header order, lengths cut to their low 32 bits. The
+// index file must be there and readable but is not read: a damaged index is reported by the BAI
+// reader in its own words. A failure to open the file reads "opening BAM {path}" over its cause;
+// a name that is not UTF-8 text or holds a space or a control character fails, naming it. The
+// header itself (its text above all, megabytes on an assembly of many scaffolds) is let go.
+platform::Result<ChromList> read_chrom_list(const std::string& bam_path);
 
 // Fails without context (the caller names the file) when the index lists another number of
 // references than the header's `header_count`: it then belongs to another file, and its queries
@@ -84,10 +72,6 @@ class IndexedBam {
   std::unique_ptr<htsFile, hts::FileCloser> file_;
   const BaiIndex* index_;
 };
-
-// The header's references in header order, lengths cut to their low 32 bits. Fails, naming the
-// first such reference, when a name is not UTF-8 text or holds a space or a control character.
-platform::Result<ChromList> chrom_list(const sam_hdr_t& header);
 
 // The records of reference `tid` whose [start, end) overlaps [begin, end) (0-based, half-open), in
 // file order. A read whose CIGAR consumes no reference base covers one base at its start. The

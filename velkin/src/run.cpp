@@ -101,16 +101,6 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   return (*output)->finish();
 }
 
-// The header's references. The header itself (its text above all, megabytes on an assembly of
-// many scaffolds) is let go before counting.
-platform::Result<ChromList> read_references(const std::string& bam_path) {
-  auto header = platform::with_context(
-      BamHeader::open(bam_path), fmt::format("opening BAM {}", platform::lossy_utf8(bam_path)));
-  if (!header) return std::unexpected(std::move(header.error()));
-  if (auto read = header->read(); !read) return std::unexpected(std::move(read.error()));
-  return chrom_list(header->get());
-}
-
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
     const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms,
     std::size_t threads) {
@@ -134,7 +124,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
-  const auto references = read_references(cli.bam);
+  const auto references = read_chrom_list(cli.bam);
   if (!references) return std::unexpected(std::move(references.error()));
   const ChromList& chroms = *references;
 
