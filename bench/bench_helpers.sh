@@ -59,5 +59,8 @@ largest() { printf '%s\n' "$@" | sort -g | tail -n 1; }
 # a / b with three decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 
+# Succeeds when the first number is above the second.
+over() { awk -v v="$1" -v l="$2" 'BEGIN {exit !(v > l)}'; }
+
 # KiB as MiB with one decimal.
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }

@@ -90,8 +90,8 @@ for n in "${threads[@]}"; do
   bedgraph_runs "$n"
   r=$(ratio "$v" "$s")
   verdict=ok
-  if awk -v r="$r" 'BEGIN {exit !(r > 1.25)}'; then verdict=SLOW; status=1; fi
-  if [[ $base_ratio != - ]] && awk -v r="$base_ratio" 'BEGIN {exit !(r > 1.1)}'; then
+  if over "$r" 1.25; then verdict=SLOW; status=1; fi
+  if [[ $base_ratio != - ]] && over "$base_ratio" 1.1; then
     verdict="$verdict,SLOWER"; status=1
   fi
   if ((peak >= 1048576)); then verdict="$verdict,BIG"; status=1; fi
@@ -116,7 +116,7 @@ for ((i = 0; i < repeats; i++)); do
 done
 bigwig_ratio=$(median "${ratios[@]}")
 verdict=ok
-if awk -v r="$bigwig_ratio" 'BEGIN {exit !(r > 1.3)}'; then verdict=SLOW; status=1; fi
+if over "$bigwig_ratio" 1.3; then verdict=SLOW; status=1; fi
 echo "bigWig at -p $n: $(median "${bigwig_times[@]}") s, $bigwig_ratio x the bedGraph run" \
   "(paired median), peak $(mib "$bigwig_peak") MiB: $verdict"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -42,8 +42,6 @@ log=$cache/velkin.log
 status=0
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 
-# Succeeds when the first number is above the second.
-over() { awk -v v="$1" -v l="$2" 'BEGIN {exit !(v > l)}'; }
 
 references() {
   local repeats=${VELKIN_BENCH_REPEATS:-5} shapes=(20x20000000 20000x20000 100000x4000)
