@@ -60,9 +60,15 @@ TEST(ParseNumber, FloatsAcceptTheDecimalAndWordForms) {
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalInvalidPart) {
   EXPECT_EQ(platform::lossy_utf8("abc"), "abc");
-  EXPECT_EQ(platform::lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(platform::lossy_utf8("a\xFF"
+                                 "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one replacement.
-  EXPECT_EQ(platform::lossy_utf8("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");
+  EXPECT_EQ(platform::lossy_utf8("\xE2\x82"
+                                 "x"),
+            "\xEF\xBF\xBD"
+            "x");
   EXPECT_FALSE(platform::is_valid_utf8("\xED\xA0\x80"));  // a surrogate
   EXPECT_TRUE(platform::is_valid_utf8("\xF0\x9F\x98\x80"));
 }
@@ -73,7 +79,9 @@ TEST(DebugQuote, EscapesQuotesControlsAndBadBytes) {
   EXPECT_EQ(platform::debug_quote("\x1b"), R"("\u{1b}")");
   EXPECT_EQ(platform::debug_quote("e\xCC\x81"), R"("e\u{301}")");
   EXPECT_EQ(platform::debug_quote("\xC3\xA9"), "\"\xC3\xA9\"");
-  EXPECT_EQ(platform::debug_quote_path("a\xFF" "b.bw"), R"("a\xFFb.bw")");
+  EXPECT_EQ(platform::debug_quote_path("a\xFF"
+                                       "b.bw"),
+            R"("a\xFFb.bw")");
 }
 
 TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
