@@ -142,8 +142,8 @@ std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads) {
-  auto pool =
-      platform::ThreadPool::create(platform::capped_threads(std::max(threads, kLeastWriterThreads)));
+  auto pool = platform::ThreadPool::create(
+      platform::capped_threads(std::max(threads, kLeastWriterThreads)));
   if (!pool) return platform::fail(std::move(pool.error()));
   auto file = platform::AtomicOutput::create(path);
   if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
