@@ -170,7 +170,7 @@ void add_common_args(cli::Command& command) {
 
 cli::Command build_cli() {
   cli::Command command{std::string(kName)};
-  command.version("0.1.0");
+  command.version(PROJECT_VERSION);
   command.about("Score matrix of bigWig tracks over BED/GTF regions, binned around each region");
   command.subcommand_required(true);
   command.arg_required_else_help(true);

@@ -189,7 +189,7 @@ void define_cli_options(cli::Command& command) {
   for (const cli::Arg& arg : args) ids.push_back(arg.id);
   command.group("Cli", std::move(ids));
   for (cli::Arg& arg : args) command.arg(std::move(arg));
-  command.version("0.1.0");
+  command.version(PROJECT_VERSION);
   command.about("Coverage track (bedGraph or bigWig) of a BAM file, counted per bin");
 }
 
