@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/choice.hpp"
 #include "platform/cli/command.hpp"
 #include "platform/cli/similar.hpp"
 #include "platform/cli/styled_text.hpp"
@@ -337,6 +338,22 @@ TEST(CliValueReader, FillsFieldsAndStopsAtTheFirstMissingValue) {
   EXPECT_EQ(record.big, std::nullopt);
   EXPECT_EQ(record.tags, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(record.ratio, 0.0);  // not read after the failure
+}
+
+TEST(CliChoice, EachLetterCaseRule) {
+  enum class Mode { fast, slow };
+  constexpr cli::Choice<Mode> kLower[] = {
+      {"fast", Mode::fast}, {"", Mode::fast}, {"slow", Mode::slow}};
+  constexpr cli::Choice<Mode> kUpper[] = {{"FAST", Mode::fast}, {"SLOW", Mode::slow}};
+  using cli::LetterCase;
+  EXPECT_EQ(cli::choose(kLower, "slow", LetterCase::exact), Mode::slow);
+  EXPECT_EQ(cli::choose(kLower, "", LetterCase::exact), Mode::fast);
+  EXPECT_EQ(cli::choose(kLower, "Slow", LetterCase::exact).error(), "Slow");
+  EXPECT_EQ(cli::choose(kLower, "SlOW", LetterCase::ascii_lower), Mode::slow);
+  EXPECT_EQ(cli::choose(kLower, "SL\u00d6W", LetterCase::ascii_lower).error(), "sl\u00d6w");
+  EXPECT_EQ(cli::choose(kUpper, "Fast", LetterCase::ascii_upper), Mode::fast);
+  EXPECT_EQ(cli::choose(kUpper, "fast ", LetterCase::ascii_upper).error(), "FAST ");
+  EXPECT_EQ(cli::choose(kUpper, "\u0131ast", LetterCase::ascii_upper).error(), "\u0131AST");
 }
 
 TEST(CliSubcommands, ChosenSubcommandAndItsValues) {
