@@ -6,7 +6,6 @@
 
 #include "orsimo/src/outputs/text_buffer.hpp"
 #include "orsimo/src/reorder/groups.hpp"
-#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
@@ -33,10 +32,8 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
 
 }  // namespace
 
-platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatrix& matrix) {
-  auto file = platform::AtomicOutput::create(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  TextBuffer<platform::AtomicOutput> out(*file);
+platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const ScoreMatrix& matrix) {
+  TextBuffer<platform::AtomicOutput> out(file);
   out.put(kHeader);
 
   const std::vector<std::string> labels = row_group_labels(matrix);
@@ -80,8 +77,7 @@ platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatr
     out.put(label);
     out.put('\n');
   }
-  if (auto written = out.finish(); !written) return written;
-  return file->commit();
+  return out.finish();
 }
 
 }  // namespace orsimo
