@@ -18,7 +18,10 @@ std::vector<float> bin_values(const std::vector<float>& values, std::uint64_t of
                               std::uint64_t length, std::uint64_t bins, AverageType type) {
   std::vector<float> out(bins);
   BinScratch scratch;
-  bin_zone(values, offset, length, bins, type, out, scratch);
+  LayoutValues layout;
+  layout.stored = values;
+  layout.size = values.size();
+  bin_zone(layout, offset, length, bins, type, out, scratch);
   return out;
 }
 

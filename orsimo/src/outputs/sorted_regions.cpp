@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "orsimo/src/outputs/text_buffer.hpp"
+#include "orsimo/src/regions/coordinates.hpp"
 #include "orsimo/src/reorder/groups.hpp"
 
 namespace orsimo {
@@ -14,6 +15,15 @@ namespace {
 constexpr std::string_view kHeader =
     "#chrom\tstart\tend\tname\tscore\tstrand\tthickStart\tthickEnd\titemRgb\tblockCount\t"
     "blockSizes\tblockStarts\tQuarnel_group\n";
+
+// a - b exactly: the difference of two coordinates may lie outside the 64-bit range.
+void append_difference(std::string& text, std::int64_t a, std::int64_t b) {
+  if (a >= b) {
+    fmt::format_to(std::back_inserter(text), "{}", base_count(b, a));
+  } else {
+    fmt::format_to(std::back_inserter(text), "-{}", base_count(a, b));
+  }
+}
 
 // The comma-joined block sizes and block starts (relative to `start`) of one region.
 void block_lists(const Region& region, std::int64_t start, std::string& sizes,
@@ -25,8 +35,8 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
       sizes.push_back(',');
       starts.push_back(',');
     }
-    fmt::format_to(std::back_inserter(sizes), "{}", region.blocks[b].end - region.blocks[b].start);
-    fmt::format_to(std::back_inserter(starts), "{}", region.blocks[b].start - start);
+    append_difference(sizes, region.blocks[b].end, region.blocks[b].start);
+    append_difference(starts, region.blocks[b].start, start);
   }
 }
 
