@@ -351,14 +351,20 @@ void bin_zone(const LayoutValues& values, std::uint64_t offset, std::uint64_t le
   starts.resize(count);
   ends.resize(count);
   const double width = static_cast<double>(length) / static_cast<double>(bins);
-  const double base = static_cast<double>(offset);
-  std::uint64_t start = position_at(width * 0.0 + base);
+  // Layout positions up to 2^53 are exact in 64-bit floats. A zone that reaches past that (behind
+  // a gap of more bases) takes its edges from its own start, so that they still fall on its own
+  // positions.
+  constexpr std::uint64_t kExactPositions = std::uint64_t{1} << 53;
+  const bool exact = add_counts(offset, length) <= kExactPositions;
+  const double base = exact ? static_cast<double>(offset) : 0.0;
+  const std::uint64_t shift = exact ? 0 : offset;
+  std::uint64_t start = add_counts(shift, position_at(width * 0.0 + base));
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t next = add_counts(offset, length);
     if (i + 1 < bins) {
       const double step = width * static_cast<double>(i + 1);
       const double x = step + base;
-      next = position_at(x);
+      next = add_counts(shift, position_at(x));
     }
     if (start < total) {
       starts[i] = start;

@@ -51,11 +51,12 @@ struct BinScratch {
 // Writes the first out.size() (at most `bins`) of the `bins` values of the zone at layout
 // position `offset`, of `length` positions, into `out`. Edge i of the zone is the integer part of
 // offset + (length / bins) * i, in 64-bit floats, the product rounded before the addition so that
-// every build places the edges alike (an edge past 2^64 - 1 is taken as 2^64 - 1). Each bin's
-// statistic is taken over its values that are not NaN, gap positions counting as 0 when
-// `gaps_are_zero`, in 32-bit arithmetic in position order (NaN without any value): exactly as if
-// every gap position were stored. Every bin covers at least one position; a bin that starts past
-// the end of the layout is NaN.
+// every build places the edges alike. (A zone reaching past layout position 2^53, where 64-bit
+// floats no longer hold every position, takes offset + the integer part of (length / bins) * i;
+// an edge is at most 2^64 - 1.) Each bin's statistic is taken over its values that are not NaN,
+// gap positions counting as 0 when `gaps_are_zero`, in 32-bit arithmetic in position order (NaN
+// without any value): exactly as if every gap position were stored. Every bin covers at least one
+// position; a bin that starts past the end of the layout is NaN.
 void bin_zone(const LayoutValues& values, std::uint64_t offset, std::uint64_t length,
               std::uint64_t bins, AverageType type, std::span<float> out, BinScratch& scratch);
 
