@@ -7,6 +7,7 @@ The score file holds a value at every base of chr1 (1000 bases); the expected va
 means over the bases of each bin, worked out here in 32-bit floats, position by position."""
 
 import gzip
+import json
 import math
 import os
 import subprocess
@@ -181,7 +182,11 @@ class ExtremeRegions(ScratchDirCase):
                     continue
                 self.assertEqual((status, stderr), (0, ""))
                 with gzip.open(self.path("m.gz"), "rt") as f:
-                    rows = [line.rstrip("\n").split("\t") for line in f.readlines()[1:]]
+                    lines = f.readlines()
+                header = json.loads(lines[0][1:])
+                bin_size = options[options.index("--binSize") + 1] if "--binSize" in options else 10
+                self.assertEqual(header["bin size"], [int(bin_size)])
+                rows = [line.rstrip("\n").split("\t") for line in lines[1:]]
                 self.assertEqual(len(rows), len(expected))
                 for row, (start, end, values) in zip(rows, expected):
                     self.assertEqual(row[1:3], [str(start), str(end)])

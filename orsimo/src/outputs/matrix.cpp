@@ -40,9 +40,8 @@ std::string header_line(const ScoreMatrix& matrix, const std::vector<std::string
                         const Params& params) {
   const std::size_t samples = sample_labels.size();
   const auto k = static_cast<std::uint64_t>(columns_per_sample(params));
-  const auto length = [&](std::uint64_t value) {
-    return repeated(json::Value(static_cast<std::int64_t>(value)), samples);
-  };
+  // The lengths as given: a bin size may be any 64-bit number.
+  const auto length = [&](std::uint64_t value) { return repeated(json::Value(value), samples); };
 
   json::Array sample_boundaries;
   for (std::size_t s = 0; s <= samples; ++s) sample_boundaries.emplace_back(s * k);
