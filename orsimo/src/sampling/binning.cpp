@@ -107,8 +107,9 @@ struct SquaresOp {
       ++s.count;
     }
   }
-  // The same square added `count` times, one addition after the other; once an addition leaves
-  // the sum as it was, every later one does too, so a long run ends there.
+  // The same square added `count` times, one addition after the other. Once an addition leaves
+  // the sum as it was, every later one does too, so a long run ends there: at the latest when the
+  // square falls below half a unit of the sum's last digit, within about 2^25 additions.
   void add_zeros(State& s, std::uint64_t count) const {
     const float d = 0.0f - s.mean;
     const float square = d * d;
