@@ -23,6 +23,7 @@
 
 #include "orsimo/src/outputs/matrix.hpp"
 #include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/output_file.hpp"
 #include "orsimo/src/outputs/sorted_regions.hpp"
 #include "orsimo/src/params.hpp"
 #include "orsimo/src/reorder/groups.hpp"
@@ -166,7 +167,13 @@ void time_writer(const char* name, const std::string& path, std::size_t reps, Wr
   for (std::size_t i = 0; i < reps; ++i) {
     const double cpu_begin = cpu_seconds();
     const auto begin = Clock::now();
-    auto result = write();
+    // Created, written whole and committed, as a run does with each output.
+    auto result = [&]() -> platform::Result<> {
+      auto file = orsimo::OutputFile::create(path);
+      if (!file) return platform::fail(std::move(file.error()));
+      if (auto written = file->write(write); !written) return written;
+      return file->commit();
+    }();
     const auto end = Clock::now();
     const double cpu = cpu_seconds() - cpu_begin;
     if (!result) {
@@ -219,12 +226,15 @@ int main(int argc, char** argv) {
   const std::string gz = (dir / "orsimo_output_bench.gz").string();
   const std::string tab = (dir / "orsimo_output_bench.tab").string();
   const std::string bed = (dir / "orsimo_output_bench.bed").string();
-  time_writer("matrix (gzip)", gz, options.reps,
-              [&] { return orsimo::write_matrix(gz, matrix, labels, params); });
-  time_writer("plain-text", tab, options.reps,
-              [&] { return orsimo::write_matrix_values(tab, matrix, labels, params); });
-  time_writer("sorted regions", bed, options.reps,
-              [&] { return orsimo::write_sorted_regions(bed, matrix); });
+  time_writer("matrix (gzip)", gz, options.reps, [&](platform::AtomicOutput& file) {
+    return orsimo::write_matrix(file, matrix, labels, params);
+  });
+  time_writer("plain-text", tab, options.reps, [&](platform::AtomicOutput& file) {
+    return orsimo::write_matrix_values(file, matrix, labels, params);
+  });
+  time_writer("sorted regions", bed, options.reps, [&](platform::AtomicOutput& file) {
+    return orsimo::write_sorted_regions(file, matrix);
+  });
   if (!options.keep) {
     for (const auto& path : {gz, tab, bed}) std::remove(path.c_str());
   }

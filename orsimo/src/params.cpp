@@ -96,9 +96,9 @@ platform::Result<> check_params(const Params& params) {
 }
 
 std::int64_t columns_per_sample(const Params& params) {
-  const auto total = static_cast<std::int64_t>(params.upstream + params.downstream + params.body +
-                                               params.unscaled_5_prime + params.unscaled_3_prime);
-  return total / static_cast<std::int64_t>(params.bin_size);
+  const std::uint64_t total = params.upstream + params.downstream + params.body +
+                              params.unscaled_5_prime + params.unscaled_3_prime;
+  return static_cast<std::int64_t>(total / params.bin_size);
 }
 
 const char* ref_point_name(RefPoint point) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include <fmt/format.h>
 
 #include "orsimo/src/outputs/matrix.hpp"
 #include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/output_file.hpp"
 #include "orsimo/src/outputs/sorted_regions.hpp"
 #include "orsimo/src/regions/bed_reader.hpp"
 #include "orsimo/src/regions/blacklist.hpp"
@@ -118,19 +120,56 @@ void reorder_matrix(ScoreMatrix& matrix, std::span<const RowResult> rows, const 
   apply_row_order(matrix, std::move(order));
 }
 
-Result<> write_outputs(const CommonArgs& common, const Params& params, const ScoreMatrix& matrix,
-                       const std::vector<std::string>& sample_labels) {
-  if (auto written = write_matrix(common.out_file_name, matrix, sample_labels, params); !written) {
-    return written;
-  }
+// The run's output files, created before any input is read: a folder that is missing or takes no
+// file ends the run at once, before the work and before any output changes.
+struct RunOutputs {
+  OutputFile matrix;
+  std::optional<OutputFile> values;
+  std::optional<OutputFile> sorted_regions;
+};
+
+Result<RunOutputs> create_outputs(const CommonArgs& common) {
+  auto matrix = OutputFile::create(common.out_file_name);
+  if (!matrix) return platform::fail(std::move(matrix.error()));
+  RunOutputs outputs{std::move(*matrix), std::nullopt, std::nullopt};
   if (common.out_file_name_matrix) {
-    auto written = write_matrix_values(*common.out_file_name_matrix, matrix, sample_labels, params);
-    if (!written) return written;
+    auto values = OutputFile::create(*common.out_file_name_matrix);
+    if (!values) return platform::fail(std::move(values.error()));
+    outputs.values.emplace(std::move(*values));
   }
   if (common.out_file_sorted_regions) {
-    auto written = write_sorted_regions(*common.out_file_sorted_regions, matrix);
+    auto sorted_regions = OutputFile::create(*common.out_file_sorted_regions);
+    if (!sorted_regions) return platform::fail(std::move(sorted_regions.error()));
+    outputs.sorted_regions.emplace(std::move(*sorted_regions));
+  }
+  return outputs;
+}
+
+// Writes every output whole, then puts them in place together: a run that fails while writing
+// any of them leaves every earlier output as it was (what a pipe or a device received stays
+// received). The renames come last, once every byte is written.
+Result<> write_outputs(RunOutputs& outputs, const Params& params, const ScoreMatrix& matrix,
+                       const std::vector<std::string>& sample_labels) {
+  auto written = outputs.matrix.write([&](platform::AtomicOutput& file) {
+    return write_matrix(file, matrix, sample_labels, params);
+  });
+  if (!written) return written;
+  if (outputs.values) {
+    written = outputs.values->write([&](platform::AtomicOutput& file) {
+      return write_matrix_values(file, matrix, sample_labels, params);
+    });
     if (!written) return written;
   }
+  if (outputs.sorted_regions) {
+    written = outputs.sorted_regions->write(
+        [&](platform::AtomicOutput& file) { return write_sorted_regions(file, matrix); });
+    if (!written) return written;
+  }
+  if (auto committed = outputs.matrix.commit(); !committed) return committed;
+  if (outputs.values) {
+    if (auto committed = outputs.values->commit(); !committed) return committed;
+  }
+  if (outputs.sorted_regions) return outputs.sorted_regions->commit();
   return {};
 }
 
@@ -138,6 +177,8 @@ Result<> write_outputs(const CommonArgs& common, const Params& params, const Sco
 
 Result<> run_matrix(CommonArgs common, const Params& params) {
   if (auto apart = check_output_paths(common); !apart) return apart;
+  auto outputs = create_outputs(common);
+  if (!outputs) return platform::fail(std::move(outputs.error()));
   // The pool threads of the outputs format row texts and compress blocks that another thread
   // writes and frees; with an allocator arena per thread, each arena would keep its own peak of
   // such buffers (about 10 MB a thread on a million rows), on top of the matrix.
@@ -160,7 +201,7 @@ Result<> run_matrix(CommonArgs common, const Params& params) {
   if (!rows) return platform::fail(std::move(rows.error()));
   reorder_matrix(matrix, *rows, params);
 
-  if (auto written = write_outputs(common, params, matrix, sample_labels); !written) {
+  if (auto written = write_outputs(*outputs, params, matrix, sample_labels); !written) {
     return written;
   }
   progress(params, "[orsimo] Wrote {} ({} rows)\n", platform::lossy_utf8(common.out_file_name),

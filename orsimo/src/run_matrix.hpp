@@ -5,7 +5,8 @@
 //   sampling  the score files, and the bin values of a region's zones read from each;
 //   rows      every region's row, computed on the pool straight into its place in the matrix;
 //   reorder   the rows collected by group, filtered and sorted as one order, applied once;
-//   outputs   the matrix file, the plain-text matrix and the sorted regions.
+//   outputs   the matrix file, the plain-text matrix and the sorted regions: created before the
+//             regions are read, written whole, and put in place together at the end.
 #pragma once
 
 #include "orsimo/src/cli.hpp"

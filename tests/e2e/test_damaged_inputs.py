@@ -445,44 +445,50 @@ class OrsimoDamagedInputs(Case):
             self.orsimo("--blackListFileName", directory),
             f"Error: Loading blacklist {directory}\n\nCaused by:\n    0: blacklist line 1\n"
             "    1: Is a directory (os error 21)\n")
-        self.assert_one_error(self.orsimo(out=directory), "Error: Is a directory (os error 21)\n")
+        self.assert_one_error(self.orsimo(out=directory),
+                              f"Error: creating {directory}\n\nCaused by:\n"
+                              "    Is a directory (os error 21)\n")
         self.assertEqual(os.listdir(directory), [])
 
     def test_later_outputs_failing(self):
+        """A later output that cannot be created or written fails the run without any output
+        in place: the outputs are put in place together once all are complete."""
         directory = self.path("a_dir")
         os.mkdir(directory)
         sorted_regions = self.path("sorted.bed")
-        self.assert_one_error(
+        self.assert_failed_early(
             self.orsimo("--outFileNameMatrix", directory, "--outFileSortedRegions",
                         sorted_regions),
-            "Error: Is a directory (os error 21)\n")
-        # The matrix file is complete at that point; the sorted regions are not written.
-        self.assertEqual(len(read_matrix(self.out)[1]), 2)
+            f"Error: creating {directory}\n\nCaused by:\n    Is a directory (os error 21)\n")
         self.assertFalse(os.path.exists(sorted_regions))
 
-        os.remove(self.out)
         values = self.path("values.tab")
-        self.assert_one_error(
+        self.assert_failed_early(
             self.orsimo("--outFileNameMatrix", values, "--outFileSortedRegions", "/dev/full"),
-            "Error: No space left on device (os error 28)\n")
-        self.assertEqual(len(read_matrix(self.out)[1]), 2)
-        self.assertTrue(os.path.exists(values))
+            "Error: writing /dev/full\n\nCaused by:\n"
+            "    No space left on device (os error 28)\n")
+        self.assertFalse(os.path.exists(values))
+        self.assert_no_temporary_file()
 
     def test_output_in_a_missing_directory_or_on_a_full_device(self):
         out = self.path("missing/matrix.gz")
         self.assert_one_error(self.orsimo(out=out),
-                              "Error: No such file or directory (os error 2)\n")
+                              f"Error: creating {out}\n\nCaused by:\n"
+                              "    No such file or directory (os error 2)\n")
         self.assertFalse(os.path.exists(self.path("missing")))
         self.assert_one_error(self.orsimo(out="/dev/full"),
-                              "Error: No space left on device (os error 28)\n")
+                              "Error: writing /dev/full\n\nCaused by:\n"
+                              "    No space left on device (os error 28)\n")
 
     @unittest.skipIf(IS_ROOT, "permissions do not stop root")
     def test_output_without_write_permission(self):
         locked = self.path("locked")
         os.mkdir(locked, 0o500)
         self.addCleanup(os.chmod, locked, 0o700)
-        self.assert_one_error(self.orsimo(out=os.path.join(locked, "m.gz")),
-                              "Error: Permission denied (os error 13)\n")
+        out = os.path.join(locked, "m.gz")
+        self.assert_one_error(self.orsimo(out=out),
+                              f"Error: creating {out}\n\nCaused by:\n"
+                              "    Permission denied (os error 13)\n")
         self.assertEqual(os.listdir(locked), [])
 
 

@@ -385,14 +385,14 @@ class OrsimoOutputs(unittest.TestCase):
         for raw in (raw1, raw8):  # the system's gzip reads the joined blocks as one member
             self.assertEqual(subprocess.run(["gzip", "-t"], input=raw).returncode, 0)
 
-    def test_a_missing_output_directory_reports_the_systems_error(self):
+    def test_a_missing_output_directory_reports_the_systems_error_before_the_work(self):
         bed = self.write("one.bed", "chr1\t500\t900\tg\t0\t+\n")
         missing = os.path.join(self.dir, "nowhere", "out.gz")
         done = subprocess.run([ORSIMO, "reference-point", "-S", self.score_files[0], "-R", bed,
                                "-o", missing], capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stderr.decode().splitlines()[-1],
-                         "Error: No such file or directory (os error 2)")
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (1, f"Error: creating {missing}\n\nCaused by:\n"
+                             "    No such file or directory (os error 2)\n"))
 
     def test_only_sorted_regions_requested(self):
         bed = self.write("one.bed", "chr1\t500\t900\tg\t0\t+\n")

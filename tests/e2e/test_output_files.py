@@ -173,12 +173,68 @@ class OutputsWholeOrNotAtAll(OutputCase):
                     args = [] if name == "m.gz" else ["-o", "/dev/null"]
                     self.assertEqual(self.orsimo(*args, *option, path,
                                                  preexec=limit_file_size(4096)),
-                                     (1, "Error: File too large (os error 27)\n"))
+                                     (1, f"Error: writing {path}\n\nCaused by:\n"
+                                         "    File too large (os error 27)\n"))
                     if existing:
                         self.assertEqual(self.read(path), self.old[path])
                         os.remove(path)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["genes.bed", "tmp", "x.bw"])
         self.assert_no_temporary_file()
+
+
+class OrsimoOutputsAsASet(OutputCase):
+    """orsimo's outputs are created before the work and put in place together once all are
+    written: an output that cannot be created or written fails the run with an error naming it,
+    and every output of an earlier run stays as it was, with no temporary file left beside it."""
+
+    def setUp(self):
+        super().setUp()
+        self.score = self.path("x.bw")
+        write_bigwig(self.score, [("chr1", 5000)],
+                     [("chr1", 0, [float(i % 11) for i in range(5000)])])
+        self.regions = self.write("genes.bed", "".join(
+            f"chr1\t{s}\t{s + 300}\tg{s}\t0\t{'+-'[s % 2]}\n" for s in range(500, 4500, 97)))
+        self.out = self.path("out")
+        os.mkdir(self.out)
+        self.outputs = [os.path.join(self.out, name) for name in ("m.gz", "values.tab",
+                                                                  "sorted.bed")]
+
+    def orsimo(self, matrix, values, sorted_regions):
+        return self.run_program(ORSIMO, "reference-point", "-S", self.score, "-R", self.regions,
+                                "-o", matrix, "--outFileNameMatrix", values,
+                                "--outFileSortedRegions", sorted_regions)
+
+    def test_a_failing_output_leaves_every_earlier_output_as_it_was(self):
+        self.assertEqual(self.orsimo(*self.outputs)[0], 0)
+        earlier = {path: self.read(path) for path in self.outputs}
+        matrix, values, sorted_regions = self.outputs
+        missing = os.path.join(self.out, "missing", "values.tab")
+        cases = [
+            ("the plain-text matrix in a missing folder", [matrix, missing, sorted_regions],
+             f"Error: creating {missing}\n\nCaused by:\n"
+             "    No such file or directory (os error 2)\n"),
+            ("the sorted regions on a full device", [matrix, values, "/dev/full"],
+             "Error: writing /dev/full\n\nCaused by:\n"
+             "    No space left on device (os error 28)\n"),
+            ("the matrix in a missing folder", [os.path.join(self.out, "no", "m.gz"), values,
+                                                sorted_regions],
+             f"Error: creating {os.path.join(self.out, 'no', 'm.gz')}\n\nCaused by:\n"
+             "    No such file or directory (os error 2)\n"),
+        ]
+        for name, paths, error in cases:
+            with self.subTest(name):
+                # The whole standard error: the progress lines of the work when the failure
+                # comes after it, then the report.
+                progress = ("[orsimo] Loading 1 BED file(s) and 1 bigWig file(s)\n"
+                            "[orsimo] Parsed 42 region(s) in 1 group(s)\n"
+                            "[orsimo] Built matrix: 42 rows x 200 cols (0 dropped due to no data)\n")
+                self.assertEqual(self.orsimo(*paths),
+                                 (1, (progress if "writing" in error else "") + error))
+                self.assertEqual({path: self.read(path) for path in self.outputs}, earlier)
+                self.assertEqual(sorted(os.listdir(self.out)),
+                                 ["m.gz", "sorted.bed", "values.tab"])
+                self.assertEqual(os.listdir(self.tmp), [])
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
 
 
 class OutputsThatAreNotPlainFiles(OutputCase):

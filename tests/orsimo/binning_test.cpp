@@ -18,7 +18,10 @@ std::vector<float> bin_values(const std::vector<float>& values, std::uint64_t of
                               std::uint64_t length, std::uint64_t bins, AverageType type) {
   std::vector<float> out(bins);
   BinScratch scratch;
-  bin_zone(values, offset, length, bins, type, out, scratch);
+  LayoutValues layout;
+  layout.stored = values;
+  layout.size = values.size();
+  bin_zone(layout, offset, length, bins, type, out, scratch);
   return out;
 }
 
@@ -170,6 +173,150 @@ TEST(BinZone, BinsPastTheValuesAreNaNAndAllMissingBinsAreNaN) {
 TEST(BinZone, EmptyZoneStillCoversOneBase) {
   const std::vector<float> values = {7, 8};
   EXPECT_EQ(bin_values(values, 1, 0, 2, AverageType::Mean), (std::vector<float>{8, 8}));
+}
+
+constexpr AverageType kTypes[] = {AverageType::Mean, AverageType::Median, AverageType::Min,
+                                  AverageType::Max,  AverageType::Sum,    AverageType::Std};
+
+// A layout of stored values and gaps, given as runs in layout order: a run of values, or a gap
+// of `gap` positions.
+struct LayoutRun {
+  std::vector<float> values;
+  std::uint64_t gap = 0;
+};
+
+LayoutValues with_gaps(const std::vector<LayoutRun>& runs, bool gaps_are_zero) {
+  LayoutValues layout;
+  layout.gaps_are_zero = gaps_are_zero;
+  std::uint64_t in_gaps = 0;
+  for (const LayoutRun& run : runs) {
+    if (run.gap > 0) {
+      layout.gaps.push_back({layout.size, run.gap, in_gaps});
+      in_gaps += run.gap;
+      layout.size += run.gap;
+    }
+    // Under --missingDataAsZero the sampling turns the stored NaN values into 0 before binning.
+    for (const float v : run.values) {
+      layout.stored.push_back(gaps_are_zero && std::isnan(v) ? 0.0f : v);
+    }
+    layout.size += run.values.size();
+  }
+  return layout;
+}
+
+// The same layout with every gap position stored: NaN, or 0 once missing values count as 0.
+LayoutValues stored_whole(const std::vector<LayoutRun>& runs, bool gaps_are_zero) {
+  std::vector<LayoutRun> whole;
+  for (const LayoutRun& run : runs) {
+    whole.push_back({std::vector<float>(run.gap, kNaN), 0});
+    whole.push_back({run.values, 0});
+  }
+  return with_gaps(whole, gaps_are_zero);
+}
+
+std::vector<float> zone_bins(const LayoutValues& layout, std::uint64_t offset, std::uint64_t length,
+                             std::uint64_t bins, AverageType type) {
+  std::vector<float> out(bins);
+  BinScratch scratch;
+  bin_zone(layout, offset, length, bins, type, out, scratch);
+  return out;
+}
+
+TEST(LayoutGaps, StoredIndexesSkipTheGapPositions) {
+  const LayoutValues layout = with_gaps({{{1, 2}, 3}, {{}, 2}, {{4}, 0}}, false);
+  // Positions: gap 0-2, stored 3-4, gap 5-6, stored 7.
+  std::vector<std::uint64_t> indexes;
+  for (std::uint64_t p = 0; p <= layout.size; ++p) indexes.push_back(layout.stored_index(p));
+  EXPECT_EQ(indexes, (std::vector<std::uint64_t>{0, 0, 0, 0, 1, 2, 2, 2, 3}));
+}
+
+TEST(LayoutGaps, BinsAreTheSameAsWithEveryGapPositionStored) {
+  const float z = -0.0f;
+  const std::vector<std::vector<LayoutRun>> layouts = {
+      {{{1, 2, 3}, 5}},                                  // a gap first
+      {{{1, kNaN, -2}, 0}, {{0.5f}, 4}, {{}, 3}},        // gaps in the middle, at the end
+      {{{}, 2}, {{z, 0, z, -1}, 1}, {{0, z}, 2}},        // zeros of both signs among gaps
+      {{{3, -3, 1e30f, -1e30f, 7}, 9}, {{2, 2, 2}, 1}},  // sums that cancel
+      {{{kNaN, kNaN}, 6}},                               // no number but the gap's zeros
+      {{{}, 40}, {{5, 1, 4, 2, 3, 3, 0, z, -2, 8}, 0}},  // more than twenty numbers for the median
+  };
+  for (std::size_t l = 0; l < layouts.size(); ++l) {
+    for (const bool zero : {false, true}) {
+      const LayoutValues gapped = with_gaps(layouts[l], zero);
+      const LayoutValues whole = stored_whole(layouts[l], zero);
+      ASSERT_EQ(gapped.size, whole.size);
+      for (const AverageType type : kTypes) {
+        // Bins of every width over the whole layout, and zones that start inside it.
+        for (const std::uint64_t bins : {1u, 2u, 3u, 7u, 60u}) {
+          for (const std::uint64_t offset : {std::uint64_t{0}, gapped.size / 3}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "layout " << l << " zero " << zero << " " << average_type_name(type)
+                         << " bins " << bins << " offset " << offset);
+            const auto expected = zone_bins(whole, offset, whole.size - offset, bins, type);
+            const auto actual = zone_bins(gapped, offset, gapped.size - offset, bins, type);
+            for (std::size_t i = 0; i < bins; ++i) expect_same(actual[i], expected[i]);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LayoutGaps, AGapOfAlmostTwoToThe64PositionsTakesNoMemory) {
+  const std::uint64_t gap = std::numeric_limits<std::uint64_t>::max() - 4;
+  const std::vector<LayoutRun> runs = {{{2, 4, -0.0f, 6}, gap}};
+  // Two bins: the first wholly in the gap, the second the rest of the gap and the four values.
+  const std::uint64_t size = gap + 4;
+  EXPECT_TRUE(std::isnan(zone_bins(with_gaps(runs, false), 0, size, 2, AverageType::Mean)[0]));
+  expect_same(zone_bins(with_gaps(runs, false), 0, size, 2, AverageType::Mean)[1], 3.0f);
+  const LayoutValues zeros = with_gaps(runs, true);
+  const std::uint64_t second = size - size / 2;  // the positions of the second bin
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Mean)[0], 0.0f);
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Mean)[1],
+              12.0f / static_cast<float>(second));
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Sum)[1], 12.0f);
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Median)[1], 0.0f);
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Min)[1], -0.0f);
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Max)[1], 6.0f);
+  // The squares of the distances from a mean of almost 0 add up to where adding one more
+  // changes nothing, long before 2^63 additions.
+  const float mean = 12.0f / static_cast<float>(second);
+  float squares = -0.0f;
+  for (int i = 0; i < 1 << 26; ++i) {
+    const float next = squares + mean * mean;
+    if (next == squares) break;
+    squares = next;
+  }
+  for (const float v : {2.0f, 4.0f, -0.0f, 6.0f}) squares = squares + (v - mean) * (v - mean);
+  expect_same(zone_bins(zeros, 0, size, 2, AverageType::Std)[1],
+              std::sqrt(squares / static_cast<float>(second)));
+}
+
+TEST(LayoutGaps, AZoneBeyond2To53TakesItsEdgesFromItsOwnStart) {
+  // A gap of 2^60 positions, then a zone of 30 stored values in three bins of ten.
+  const std::uint64_t gap = std::uint64_t{1} << 60;
+  std::vector<float> values(30);
+  std::iota(values.begin(), values.end(), 0.0f);
+  const LayoutValues layout = with_gaps({{values, gap}}, false);
+  EXPECT_EQ(zone_bins(layout, gap, 30, 3, AverageType::Min), (std::vector<float>{0, 10, 20}));
+  EXPECT_EQ(zone_bins(layout, gap, 30, 3, AverageType::Sum), (std::vector<float>{45, 145, 245}));
+}
+
+TEST(BinZone, OnlyTheRequestedFirstBinsAreComputed) {
+  std::vector<float> values(100);
+  std::iota(values.begin(), values.end(), 0.0f);
+  LayoutValues layout;
+  layout.stored = values;
+  layout.size = values.size();
+  std::vector<float> out(3);
+  BinScratch scratch;
+  // Ten bins of ten positions; the first three.
+  bin_zone(layout, 0, 100, 10, AverageType::Min, out, scratch);
+  EXPECT_EQ(out, (std::vector<float>{0, 10, 20}));
+  // 2^64 - 1 bins over the positions: each of the first bins holds one position.
+  bin_zone(layout, 0, 100, std::numeric_limits<std::uint64_t>::max(), AverageType::Min, out,
+           scratch);
+  EXPECT_EQ(out, (std::vector<float>{0, 0, 0}));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace orsimo {
 namespace {
 
 using Intervals = std::vector<Interval>;
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 TEST(ClipZones, TableOfCases) {
   struct Case {
@@ -30,6 +32,14 @@ TEST(ClipZones, TableOfCases) {
        {{500, 600}, {950, 1000}},
        15},
       {"truncating division", {{{995, 1010}}, 1}, {{995, 1000}}, 0},
+      {"from -2^63 across the end: 2^63 + 1000 bases",
+       {{{kMin, 2000}}, 3},
+       {{kMin, 1000}},
+       (std::uint64_t{1} << 63) / 10 + 100},
+      {"two intervals from -2^63 count at most 2^64 - 1 bases",
+       {{{kMin, 0}, {kMin, 1500}}, 3},
+       {{kMin, 0}, {kMin, 1000}},
+       std::numeric_limits<std::uint64_t>::max() / 10},
   };
   for (const Case& c : cases) {
     std::vector<Zone> zones = {c.zone};

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "orsimo/src/outputs/matrix.hpp"
 #include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/output_file.hpp"
 #include "orsimo/src/outputs/sorted_regions.hpp"
 #include "output_test_support.hpp"
 
@@ -20,6 +23,9 @@ using orsimo::test::make_region;
 using orsimo::test::matrix_of_groups;
 using orsimo::test::read_bytes;
 using orsimo::test::ScratchDir;
+using orsimo::test::write_matrix_at;
+using orsimo::test::write_matrix_values_at;
+using orsimo::test::write_sorted_regions_at;
 
 const float kNan = std::nanf("");
 const float kInf = std::numeric_limits<float>::infinity();
@@ -50,7 +56,7 @@ std::string matrix_text(const orsimo::ScoreMatrix& matrix, const std::vector<std
                         const orsimo::Params& params) {
   ScratchDir dir;
   const auto path = dir.file("matrix.gz");
-  auto written = orsimo::write_matrix(path, matrix, labels, params);
+  auto written = write_matrix_at(path, matrix, labels, params);
   EXPECT_TRUE(written.has_value()) << written.error().message();
   const std::string compressed = read_bytes(path);
   EXPECT_EQ(compressed.substr(0, 10), kGzipHeader);
@@ -231,7 +237,7 @@ TEST(PlainTextMatrix, TheFileIsTheSameAtAnyThreadCount) {
   for (const std::size_t threads : {1, 3, 8}) {
     params.threads = threads;
     const auto path = dir.file("values" + std::to_string(threads) + ".tab");
-    ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"s1", "s2"}, params).has_value());
+    ASSERT_TRUE(write_matrix_values_at(path, matrix, {"s1", "s2"}, params).has_value());
     files.push_back(read_bytes(path));
   }
   EXPECT_GT(files[0].size(), 2u * 512 * 1024);
@@ -239,33 +245,62 @@ TEST(PlainTextMatrix, TheFileIsTheSameAtAnyThreadCount) {
   EXPECT_TRUE(files[0] == files[2]);
 }
 
-TEST(MatrixFile, AMissingDirectoryGivesTheSystemsErrorWithoutContext) {
+TEST(OutputFiles, AMissingDirectoryFailsTheCreationNamingThePath) {
   ScratchDir dir;
-  auto written =
-      orsimo::write_matrix(dir.file("missing/m.gz"), small_matrix(), {"s1", "s2"}, small_params());
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
-  EXPECT_TRUE(written.error().causes().empty());
-  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
+  for (const char* name : {"missing/m.gz", "no/values.tab", "no/regions.bed"}) {
+    const std::string path = dir.file(name);
+    auto file = orsimo::OutputFile::create(path);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().report(), "Error: creating " + path +
+                                         "\n\nCaused by:\n"
+                                         "    No such file or directory (os error 2)\n");
+  }
 }
 
-TEST(OutputFiles, AFullDeviceEndsEachWriterWithTheSystemsError) {
+TEST(OutputFiles, AFullDeviceEndsEachWriterWithTheSystemsErrorUnderThePath) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
   const auto matrix = large_matrix();
   orsimo::Params params = small_params();
   params.upstream = 1490;
+  const std::string full =
+      "Error: writing /dev/full\n\nCaused by:\n"
+      "    No space left on device (os error 28)\n";
   for (const std::size_t threads : {1, 4}) {
     params.threads = threads;
-    const auto matrix_file = orsimo::write_matrix("/dev/full", matrix, {"s1", "s2"}, params);
+    const auto matrix_file = write_matrix_at("/dev/full", matrix, {"s1", "s2"}, params);
     ASSERT_FALSE(matrix_file.has_value());
-    EXPECT_EQ(matrix_file.error().report(), "Error: No space left on device (os error 28)\n");
-    const auto values = orsimo::write_matrix_values("/dev/full", matrix, {"s1", "s2"}, params);
+    EXPECT_EQ(matrix_file.error().report(), full);
+    const auto values = write_matrix_values_at("/dev/full", matrix, {"s1", "s2"}, params);
     ASSERT_FALSE(values.has_value());
-    EXPECT_EQ(values.error().report(), "Error: No space left on device (os error 28)\n");
+    EXPECT_EQ(values.error().report(), full);
   }
-  const auto regions = orsimo::write_sorted_regions("/dev/full", matrix);
+  const auto regions = write_sorted_regions_at("/dev/full", matrix);
   ASSERT_FALSE(regions.has_value());
-  EXPECT_EQ(regions.error().report(), "Error: No space left on device (os error 28)\n");
+  EXPECT_EQ(regions.error().report(), full);
+}
+
+TEST(OutputFiles, AFileWrittenButNotCommittedLeavesTheEarlierFileAndNoTemporary) {
+  ScratchDir dir;
+  const auto path = dir.file("regions.bed");
+  {
+    std::ofstream old(path);
+    old << "an earlier run\n";
+  }
+  {
+    auto file = orsimo::OutputFile::create(path);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_TRUE(file->write([&](platform::AtomicOutput& out) {
+                      return orsimo::write_sorted_regions(out, small_matrix());
+                    })
+                    .has_value());
+    EXPECT_EQ(read_bytes(path), "an earlier run\n");
+  }
+  EXPECT_EQ(read_bytes(path), "an earlier run\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"regions.bed"});
 }
 
 TEST(OutputFiles, AreCreatedWithPermissionsOfTheUmaskAndEmptiedWhenPresent) {
@@ -277,12 +312,12 @@ TEST(OutputFiles, AreCreatedWithPermissionsOfTheUmaskAndEmptiedWhenPresent) {
   }
   chmod(path.c_str(), 0600);
   auto matrix = matrix_of_groups({0}, {1, 2, 3, 4}, 4, {"g"});
-  ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"a", "b"}, small_params()).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, matrix, {"a", "b"}, small_params()).has_value());
   EXPECT_EQ(read_bytes(path), "#a\ta\tb\tb\n1.0000\t2.0000\t3.0000\t4.0000\n");
 
   const mode_t old_mask = umask(027);
   const auto fresh = dir.file("regions.bed");
-  ASSERT_TRUE(orsimo::write_sorted_regions(fresh, matrix).has_value());
+  ASSERT_TRUE(write_sorted_regions_at(fresh, matrix).has_value());
   umask(old_mask);
   struct stat info {};
   ASSERT_EQ(stat(fresh.c_str(), &info), 0);
@@ -294,7 +329,7 @@ TEST(PlainTextMatrix, WholeFileWithFourDecimalValues) {
   const auto path = dir.file("values.tab");
   auto matrix = matrix_of_groups(
       {0, 1}, {kNan, 2.5f, -0.0f, 0.00001f, 0.03125f, 1e10f, -kInf, 0.09375f}, 4, {"a", "b"});
-  ASSERT_TRUE(orsimo::write_matrix_values(path, matrix, {"s1", "s2"}, small_params()).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, matrix, {"s1", "s2"}, small_params()).has_value());
   EXPECT_EQ(read_bytes(path),
             "#s1\ts1\ts2\ts2\n"
             "nan\t2.5000\t-0.0000\t0.0000\n"
@@ -307,21 +342,13 @@ TEST(PlainTextMatrix, HeaderRepeatsEachLabelOncePerColumn) {
   orsimo::Params params = small_params();
   params.upstream = 20;  // k = 3
   auto empty = matrix_of_groups({}, {}, 3, {"g"});
-  ASSERT_TRUE(orsimo::write_matrix_values(path, empty, {"s1"}, params).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, empty, {"s1"}, params).has_value());
   EXPECT_EQ(read_bytes(path), "#s1\ts1\ts1\n");
 
   params.upstream = params.downstream = 0;  // k = 0: the tabs between samples stay
   auto no_columns = matrix_of_groups({0, 0}, {}, 0, {"g"});
-  ASSERT_TRUE(orsimo::write_matrix_values(path, no_columns, {"a", "b", "c"}, params).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, no_columns, {"a", "b", "c"}, params).has_value());
   EXPECT_EQ(read_bytes(path), "#\t\t\n\n\n");
-}
-
-TEST(PlainTextMatrix, AMissingDirectoryGivesTheSystemsError) {
-  ScratchDir dir;
-  auto written = orsimo::write_matrix_values(dir.file("no/values.tab"), small_matrix(),
-                                             {"s1", "s2"}, small_params());
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
 }
 
 const char* const kSortedRegionsHeader =
@@ -340,7 +367,7 @@ TEST(SortedRegions, WholeFileWithBlocksScoresAndGroupLabels) {
           make_region("chr3", {{0, 1}}, "c", 1, '.', "0"),
       },
       {}, 0, {"genes", "extra"});
-  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix).has_value());
+  ASSERT_TRUE(write_sorted_regions_at(path, matrix).has_value());
   EXPECT_EQ(read_bytes(path),
             std::string(kSortedRegionsHeader) +
                 "chr1\t1000\t1700\ttx\t960\t+\t1000\t1700\t0\t2\t100,200\t0,500\tgenes\n"
@@ -354,7 +381,7 @@ TEST(SortedRegions, LabelsFollowRunsOfGroupsAndUnknownGroupsByNumber) {
   ScratchDir dir;
   const auto path = dir.file("regions.bed");
   auto matrix = matrix_of_groups({0, 3}, {}, 0, {"genes"});
-  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix).has_value());
+  ASSERT_TRUE(write_sorted_regions_at(path, matrix).has_value());
   EXPECT_EQ(read_bytes(path), std::string(kSortedRegionsHeader) +
                                   "chr1\t0\t5\tr0\t0\t.\t0\t5\t0\t1\t5\t0\tgenes\n"
                                   "chr1\t10\t15\tr1\t0\t.\t10\t15\t0\t1\t5\t0\tgroup_3\n");
@@ -363,15 +390,8 @@ TEST(SortedRegions, LabelsFollowRunsOfGroupsAndUnknownGroupsByNumber) {
 TEST(SortedRegions, AMatrixWithoutRowsGivesTheHeaderOnly) {
   ScratchDir dir;
   const auto path = dir.file("regions.bed");
-  ASSERT_TRUE(orsimo::write_sorted_regions(path, matrix_of_groups({}, {}, 2, {"g"})).has_value());
+  ASSERT_TRUE(write_sorted_regions_at(path, matrix_of_groups({}, {}, 2, {"g"})).has_value());
   EXPECT_EQ(read_bytes(path), kSortedRegionsHeader);
-}
-
-TEST(SortedRegions, AMissingDirectoryGivesTheSystemsError) {
-  ScratchDir dir;
-  auto written = orsimo::write_sorted_regions(dir.file("no/regions.bed"), small_matrix());
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().report(), "Error: No such file or directory (os error 2)\n");
 }
 
 }  // namespace

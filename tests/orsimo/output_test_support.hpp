@@ -16,6 +16,10 @@
 #include <zlib.h>
 
 #include "../common/gunzip.hpp"
+#include "orsimo/src/outputs/matrix.hpp"
+#include "orsimo/src/outputs/matrix_values.hpp"
+#include "orsimo/src/outputs/output_file.hpp"
+#include "orsimo/src/outputs/sorted_regions.hpp"
 #include "orsimo/src/reorder/groups.hpp"
 #include "orsimo/src/reorder/row_order.hpp"
 #include "orsimo/src/rows/score_matrix.hpp"
@@ -91,6 +95,38 @@ inline std::string read_bytes(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// One output file written at `path` as a run writes it: created, written whole by
+// write(platform::AtomicOutput&), committed.
+template <class Write>
+platform::Result<> write_output(const std::string& path, Write&& write) {
+  auto file = OutputFile::create(path);
+  if (!file) return platform::fail(std::move(file.error()));
+  if (auto written = file->write(std::forward<Write>(write)); !written) return written;
+  return file->commit();
+}
+
+inline platform::Result<> write_matrix_at(const std::string& path, const ScoreMatrix& matrix,
+                                          const std::vector<std::string>& labels,
+                                          const Params& params) {
+  return write_output(path, [&](platform::AtomicOutput& file) {
+    return write_matrix(file, matrix, labels, params);
+  });
+}
+
+inline platform::Result<> write_matrix_values_at(const std::string& path, const ScoreMatrix& matrix,
+                                                 const std::vector<std::string>& labels,
+                                                 const Params& params) {
+  return write_output(path, [&](platform::AtomicOutput& file) {
+    return write_matrix_values(file, matrix, labels, params);
+  });
+}
+
+inline platform::Result<> write_sorted_regions_at(const std::string& path,
+                                                  const ScoreMatrix& matrix) {
+  return write_output(
+      path, [&](platform::AtomicOutput& file) { return write_sorted_regions(file, matrix); });
 }
 
 using test_support::gunzip;

@@ -169,6 +169,16 @@ TEST(Params, ColumnsPerSample) {
   EXPECT_EQ(orsimo::columns_per_sample(params), 67);
   params.bin_size = 3000;
   EXPECT_EQ(orsimo::columns_per_sample(params), 0);
+  // Bin sizes beyond the signed range divide as the numbers they are.
+  params.upstream = std::numeric_limits<std::int64_t>::max();
+  params.downstream = params.unscaled_5_prime = params.unscaled_3_prime = 0;
+  params.bin_size = std::uint64_t{1} << 62;
+  EXPECT_EQ(orsimo::columns_per_sample(params), 1);
+  for (const std::uint64_t huge :
+       {std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max()}) {
+    params.bin_size = huge;
+    EXPECT_EQ(orsimo::columns_per_sample(params), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace orsimo {
@@ -216,6 +217,29 @@ TEST(CenterLayout, SideWithoutBinsKeepsNoBases) {
   expect_layout(
       build_zone_layout(region_of({{0, 1000}}), point_params(5, 100, 10, RefPoint::Center)),
       {{{}, 0}, {{{500, 600}}, 10}});
+}
+
+TEST(EdgeLayouts, FlanksEndAtTheEdgesOfTheRange) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  expect_layout(build_zone_layout(region_of({{kMin + 5, 100}}), point_params(100, 50, 10)),
+                {{{{kMin, kMin + 5}}, 10}, {{{kMin + 5, kMin + 55}}, 5}});
+  expect_layout(
+      build_zone_layout(region_of({{0, kMax - 5}}), point_params(100, 50, 10, RefPoint::Tes)),
+      {{{{kMax - 105, kMax - 5}}, 10}, {{{kMax - 5, kMax}}, 5}});
+  // A flank of 2^63 - 1 bases before 100.
+  expect_layout(build_zone_layout(region_of({{100, 200}}), point_params(kMax, 0, 1)),
+                {{{{100 - kMax, 100}}, static_cast<std::uint64_t>(kMax)}, {{}, 0}});
+}
+
+TEST(EdgeLayouts, BinSizesBeyondTheSignedRangeGiveNoBins) {
+  for (const std::uint64_t bin :
+       {std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max()}) {
+    expect_layout(build_zone_layout(region_of({{1000, 5000}}), point_params(2000, 100, bin)),
+                  {{{{-1000, 1000}}, 0}, {{{1000, 1100}}, 0}});
+    EXPECT_FALSE(
+        build_zone_layout(region_of({{1000, 5000}}), scaled_params(10, 10, 100, 0, 0, bin)));
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "orsimo/src/outputs/text_append.hpp"
 #include "orsimo/src/reorder/groups.hpp"
 #include "orsimo/src/row_mean.hpp"
-#include "platform/fs/atomic_output.hpp"
 #include "platform/gzip/gzip_writer.hpp"
 #include "platform/json/json.hpp"
 
@@ -41,9 +40,8 @@ std::string header_line(const ScoreMatrix& matrix, const std::vector<std::string
                         const Params& params) {
   const std::size_t samples = sample_labels.size();
   const auto k = static_cast<std::uint64_t>(columns_per_sample(params));
-  const auto length = [&](std::uint64_t value) {
-    return repeated(json::Value(static_cast<std::int64_t>(value)), samples);
-  };
+  // The lengths as given: a bin size may be any 64-bit number.
+  const auto length = [&](std::uint64_t value) { return repeated(json::Value(value), samples); };
 
   json::Array sample_boundaries;
   for (std::size_t s = 0; s <= samples; ++s) sample_boundaries.emplace_back(s * k);
@@ -128,14 +126,12 @@ void append_row(std::string& text, const Region& region, std::span<const float> 
 
 }  // namespace
 
-platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matrix,
+platform::Result<> write_matrix(platform::AtomicOutput& file, const ScoreMatrix& matrix,
                                 const std::vector<std::string>& sample_labels,
                                 const Params& params) {
-  auto file = platform::AtomicOutput::create(path);
-  if (!file) return std::unexpected(std::move(file.error()));
   // Formatting and above all compressing the rows is most of the cost of this file, so both use
   // the run's threads; the bytes written do not depend on their number.
-  auto gzip = platform::GzipWriter::create(file->fd(), platform::capped_threads(params.threads));
+  auto gzip = platform::GzipWriter::create(file.fd(), platform::capped_threads(params.threads));
   if (!gzip) return std::unexpected(std::move(gzip.error()));
 
   if (auto written = gzip->write(header_line(matrix, sample_labels, params)); !written) {
@@ -153,8 +149,7 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
       !written) {
     return written;
   }
-  if (auto finished = gzip->finish(); !finished) return finished;
-  return file->commit();
+  return gzip->finish();
 }
 
 }  // namespace orsimo

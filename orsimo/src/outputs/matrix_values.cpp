@@ -6,7 +6,6 @@
 #include "orsimo/src/outputs/number_text.hpp"
 #include "orsimo/src/outputs/row_chunks.hpp"
 #include "orsimo/src/outputs/text_append.hpp"
-#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
@@ -46,13 +45,10 @@ void append_row(std::string& text, std::span<const float> row) {
 
 }  // namespace
 
-platform::Result<> write_matrix_values(const std::string& path, const ScoreMatrix& matrix,
+platform::Result<> write_matrix_values(platform::AtomicOutput& file, const ScoreMatrix& matrix,
                                        const std::vector<std::string>& sample_labels,
                                        const Params& params) {
-  auto file = platform::AtomicOutput::create(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  if (auto written = file->write(header_line(sample_labels, columns_per_sample(params)));
-      !written) {
+  if (auto written = file.write(header_line(sample_labels, columns_per_sample(params))); !written) {
     return written;
   }
 
@@ -69,13 +65,9 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
       append_row(text, matrix.row(r));
     }
   };
-  const auto sink = [&](std::string_view text) { return file->write(text); };
-  if (auto written = write_row_chunks(pool ? &*pool : nullptr, matrix.rows(),
-                                      rows_per_chunk(cols * 7 + 1), format, sink);
-      !written) {
-    return written;
-  }
-  return file->commit();
+  const auto sink = [&](std::string_view text) { return file.write(text); };
+  return write_row_chunks(pool ? &*pool : nullptr, matrix.rows(), rows_per_chunk(cols * 7 + 1),
+                          format, sink);
 }
 
 }  // namespace orsimo

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "orsimo/src/outputs/text_buffer.hpp"
+#include "orsimo/src/regions/coordinates.hpp"
 #include "orsimo/src/reorder/groups.hpp"
-#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
@@ -15,6 +15,15 @@ namespace {
 constexpr std::string_view kHeader =
     "#chrom\tstart\tend\tname\tscore\tstrand\tthickStart\tthickEnd\titemRgb\tblockCount\t"
     "blockSizes\tblockStarts\tQuarnel_group\n";
+
+// a - b exactly: the difference of two coordinates may lie outside the 64-bit range.
+void append_difference(std::string& text, std::int64_t a, std::int64_t b) {
+  if (a >= b) {
+    fmt::format_to(std::back_inserter(text), "{}", base_count(b, a));
+  } else {
+    fmt::format_to(std::back_inserter(text), "-{}", base_count(a, b));
+  }
+}
 
 // The comma-joined block sizes and block starts (relative to `start`) of one region.
 void block_lists(const Region& region, std::int64_t start, std::string& sizes,
@@ -26,17 +35,15 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
       sizes.push_back(',');
       starts.push_back(',');
     }
-    fmt::format_to(std::back_inserter(sizes), "{}", region.blocks[b].end - region.blocks[b].start);
-    fmt::format_to(std::back_inserter(starts), "{}", region.blocks[b].start - start);
+    append_difference(sizes, region.blocks[b].end, region.blocks[b].start);
+    append_difference(starts, region.blocks[b].start, start);
   }
 }
 
 }  // namespace
 
-platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatrix& matrix) {
-  auto file = platform::AtomicOutput::create(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  TextBuffer<platform::AtomicOutput> out(*file);
+platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const ScoreMatrix& matrix) {
+  TextBuffer<platform::AtomicOutput> out(file);
   out.put(kHeader);
 
   const std::vector<std::string> labels = row_group_labels(matrix);
@@ -80,8 +87,7 @@ platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatr
     out.put(label);
     out.put('\n');
   }
-  if (auto written = out.finish(); !written) return written;
-  return file->commit();
+  return out.finish();
 }
 
 }  // namespace orsimo

@@ -5,9 +5,11 @@
 
 #include "orsimo/src/rows/score_matrix.hpp"
 #include "platform/error/error.hpp"
+#include "platform/fs/atomic_output.hpp"
 
 namespace orsimo {
 
-platform::Result<> write_sorted_regions(const std::string& path, const ScoreMatrix& matrix);
+// Writes the whole file to `file`, which stays uncommitted; failures are the writer's own.
+platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const ScoreMatrix& matrix);
 
 }  // namespace orsimo

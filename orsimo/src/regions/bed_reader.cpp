@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "orsimo/src/path_names.hpp"
+#include "orsimo/src/regions/coordinates.hpp"
 #include "orsimo/src/regions/gtf_reader.hpp"
 #include "orsimo/src/regions/region_file.hpp"
 #include "platform/text/ascii_case.hpp"

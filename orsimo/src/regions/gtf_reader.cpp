@@ -1,6 +1,7 @@
 #include "orsimo/src/regions/gtf_reader.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -75,6 +76,19 @@ Result<std::int64_t> parse_coordinate(std::string_view text, const char* what,
                             .context(fmt::format("bad {} at {}:{}", what, path_text, number)));
 }
 
+// A start as a 0-based position: GTF positions are 1-based and inclusive. The lowest 64-bit
+// number has no 0-based position, so it is too small like a number below the range.
+Result<std::int64_t> parse_start(std::string_view text, std::string_view path_text,
+                                 std::size_t number) {
+  const auto start = parse_coordinate(text, "start", path_text, number);
+  if (!start) return start;
+  if (*start == std::numeric_limits<std::int64_t>::min()) {
+    return platform::fail(platform::Error(std::string(platform::kTooSmall))
+                              .context(fmt::format("bad start at {}:{}", path_text, number)));
+  }
+  return *start - 1;
+}
+
 // The entry that a line of transcript `id` on `chrom` joins: the transcript's entry, unless that
 // already holds another chromosome. Then the line belongs to the transcript's entry on its own
 // chromosome (as UCSC files list one transcript on chrX and chrY), keyed by the chromosome and the
@@ -92,7 +106,7 @@ Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view
   if (fields.size() < 9) return {};
   const bool exon = platform::equals_ascii_lowercase(fields[2], "exon");
   if (!exon && !platform::equals_ascii_lowercase(fields[2], "transcript")) return {};
-  const auto start = parse_coordinate(fields[3], "start", path_text, number);
+  const auto start = parse_start(fields[3], path_text, number);
   if (!start) return platform::fail(std::move(start.error()));
   const auto end = parse_coordinate(fields[4], "end", path_text, number);
   if (!end) return platform::fail(std::move(end.error()));
@@ -108,8 +122,7 @@ Result<> add_gtf_line(std::span<const std::string_view> fields, std::string_view
     transcript.score = "0";
     transcript.group = group;
   }
-  // GTF positions are 1-based and inclusive.
-  if (exon) transcript.exons.push_back({wrapping_add(*start, -1), *end});
+  if (exon) transcript.exons.push_back({*start, *end});
   return {};
 }
 

@@ -33,11 +33,6 @@ inline char strand_of(std::string_view field) {
 // Nothing for any other line.
 std::optional<std::string_view> comment_label(std::string_view line);
 
-// Two's-complement arithmetic for coordinates: absurd inputs wrap instead of overflowing.
-inline std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
 // Calls on_line(line, number) for every non-empty line of `reader`, trailing '\r' and '\n'
 // removed, numbering every line of the file from 1. The first error of the reader or of
 // on_line ends the loop.

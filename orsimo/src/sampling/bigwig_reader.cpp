@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "orsimo/src/regions/coordinates.hpp"
+
 namespace orsimo {
 
 void read_interval(platform::bigwig::Reader& reader, std::string_view chrom,
@@ -15,8 +17,8 @@ void read_interval(platform::bigwig::Reader& reader, std::string_view chrom,
     std::fill(out.begin(), out.end(), kMissing);
     return;
   }
-  const auto skipped = static_cast<std::size_t>(query_start - interval.start);
-  const auto count = static_cast<std::size_t>(query_end - query_start);
+  const auto skipped = static_cast<std::size_t>(base_count(interval.start, query_start));
+  const auto count = static_cast<std::size_t>(base_count(query_start, query_end));
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(skipped), kMissing);
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(skipped + count), out.end(), kMissing);
   const auto read =

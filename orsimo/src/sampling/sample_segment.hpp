@@ -20,8 +20,9 @@ namespace orsimo {
 // Working space of the sampling, reused from row to row so that the hot path does not allocate
 // once the buffers have grown.
 struct SampleBuffers {
-  std::vector<Zone> zones;   // the zones clipped for one score file
-  std::vector<float> bases;  // per-base values of all zones of the region
+  std::vector<Zone> zones;                  // the zones clipped for one score file
+  std::vector<std::uint64_t> zone_lengths;  // their layout positions
+  LayoutValues bases;                       // per-base values of all zones of the region
   BinScratch scratch;
 };
 
@@ -43,8 +44,10 @@ std::optional<ChromMatch> find_chrom_length(const ChromLengths& chrom_lengths,
 std::optional<ChromMatch> resolve_chrom(const ChromLengths& chrom_lengths, std::string_view name);
 
 // The bin values of `zones` from one score file into `out`: the zones' bins after clipping at the
-// chromosome end (which can be more or fewer than k), or k NaN values for a chromosome the file
-// lacks. Never fails: what cannot be read is NaN.
+// chromosome end (fewer than k when clipping took bins away, cut at k when it made more), or k NaN
+// values for a chromosome the file lacks. Bases before position 0 hold no data: they are missing
+// values (zeros under --missingDataAsZero) that take no memory, however many there are. A layout
+// ends after 2^64 - 1 positions. Never fails: what cannot be read is NaN.
 void sample_segment(platform::bigwig::Reader& reader, const ScoreFile& score_file,
                     std::string_view chrom, std::span<const Zone> zones, const Params& params,
                     std::int64_t k, SampleBuffers& buffers, std::vector<float>& out);

@@ -1,5 +1,7 @@
 #include "orsimo/src/zones/chop.hpp"
 
+#include "orsimo/src/regions/coordinates.hpp"
+
 namespace orsimo {
 namespace {
 
@@ -31,9 +33,10 @@ void clip_zones(std::vector<Zone>& zones, std::uint32_t chrom_length, std::uint6
   const auto length = static_cast<std::int64_t>(chrom_length);
   for (Zone& zone : zones) {
     if (!clip_zone(zone, length)) continue;
-    std::int64_t bases = 0;
-    for (const Interval& iv : zone.intervals) bases += iv.end - iv.start;
-    zone.bins = static_cast<std::uint64_t>(bases / static_cast<std::int64_t>(bin_size));
+    std::uint64_t bases = 0;
+    for (const Interval& iv : zone.intervals)
+      bases = add_counts(bases, base_count(iv.start, iv.end));
+    zone.bins = bases / bin_size;
   }
 }
 

@@ -3,26 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "orsimo/src/regions/coordinates.hpp"
+
 namespace orsimo {
 namespace {
 
 enum class Side { Left, Right };
-
-// Coordinates from a region file may lie anywhere in the 64-bit range; a layout reaching past it
-// ends at the range's edge, far beyond any chromosome, instead of wrapping around.
-std::int64_t add_clamped(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max()
-               : std::numeric_limits<std::int64_t>::min();
-}
-
-std::int64_t sub_clamped(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (!__builtin_sub_overflow(a, b, &difference)) return difference;
-  return b < 0 ? std::numeric_limits<std::int64_t>::max()
-               : std::numeric_limits<std::int64_t>::min();
-}
 
 std::int64_t length_of(std::span<const Interval> intervals) {
   std::int64_t total = 0;
@@ -30,37 +16,42 @@ std::int64_t length_of(std::span<const Interval> intervals) {
   return total;
 }
 
-// A list shorter than one base yields no column, even when its length is negative.
-std::uint64_t bins_of(std::span<const Interval> intervals, std::int64_t bin_size) {
-  const std::int64_t length = length_of(intervals);
-  return length >= 1 ? static_cast<std::uint64_t>(length / bin_size) : 0;
+// The whole bins in `length` bases; none in a length below one base, even a negative one.
+std::uint64_t whole_bins(std::int64_t length, std::uint64_t bin_size) {
+  return length >= 1 ? static_cast<std::uint64_t>(length) / bin_size : 0;
 }
 
-Zone flank_before(std::int64_t start, std::int64_t length, std::int64_t bin_size) {
+std::uint64_t bins_of(std::span<const Interval> intervals, std::uint64_t bin_size) {
+  return whole_bins(length_of(intervals), bin_size);
+}
+
+Zone flank_before(std::int64_t start, std::int64_t length, std::uint64_t bin_size) {
   Zone zone;
   if (length >= 1) zone.intervals.push_back({sub_clamped(start, length), start});
-  zone.bins = static_cast<std::uint64_t>(length / bin_size);
+  zone.bins = whole_bins(length, bin_size);
   return zone;
 }
 
-Zone flank_after(std::int64_t end, std::int64_t length, std::int64_t bin_size) {
+Zone flank_after(std::int64_t end, std::int64_t length, std::uint64_t bin_size) {
   Zone zone;
   if (length >= 1) zone.intervals.push_back({end, add_clamped(end, length)});
-  zone.bins = static_cast<std::uint64_t>(length / bin_size);
+  zone.bins = whole_bins(length, bin_size);
   return zone;
 }
 
+// The lengths below 2^63 (check_params); the bin size may be any positive 64-bit number.
 struct Lengths {
-  std::int64_t up, down, body, bin, u5, u3;
+  std::int64_t up, down, body, u5, u3;
+  std::uint64_t bin;
 };
 
 Lengths lengths_of(const Params& params) {
   return {static_cast<std::int64_t>(params.upstream),
           static_cast<std::int64_t>(params.downstream),
           static_cast<std::int64_t>(params.body),
-          static_cast<std::int64_t>(params.bin_size),
           static_cast<std::int64_t>(params.unscaled_5_prime),
-          static_cast<std::int64_t>(params.unscaled_3_prime)};
+          static_cast<std::int64_t>(params.unscaled_3_prime),
+          params.bin_size};
 }
 
 std::optional<ZoneLayout> scaled_layout(const Region& region, const Lengths& n, bool minus) {
@@ -69,14 +60,14 @@ std::optional<ZoneLayout> scaled_layout(const Region& region, const Lengths& n, 
   const std::int64_t head = minus ? n.u3 : n.u5;
   const std::int64_t tail = minus ? n.u5 : n.u3;
   BlockSplit split = split_blocks(region.blocks, head, tail);
-  if (length_of(split.middle) < n.bin) return std::nullopt;
+  if (bins_of(split.middle, n.bin) == 0) return std::nullopt;
 
   ZoneLayout layout;
   layout.zones.reserve(5);
   layout.zones.push_back(flank_before(start, minus ? n.down : n.up, n.bin));
-  layout.zones.push_back({std::move(split.head), static_cast<std::uint64_t>(head / n.bin)});
-  layout.zones.push_back({std::move(split.middle), static_cast<std::uint64_t>(n.body / n.bin)});
-  layout.zones.push_back({std::move(split.tail), static_cast<std::uint64_t>(tail / n.bin)});
+  layout.zones.push_back({std::move(split.head), whole_bins(head, n.bin)});
+  layout.zones.push_back({std::move(split.middle), whole_bins(n.body, n.bin)});
+  layout.zones.push_back({std::move(split.tail), whole_bins(tail, n.bin)});
   layout.zones.push_back(flank_after(end, minus ? n.up : n.down, n.bin));
   return layout;
 }
@@ -165,7 +156,9 @@ Zone finish_block_part(BlockPart part, const Region& region, const Lengths& n, b
   zone.bins = bins_of(zone.intervals, n.bin);
   if (part.missing > 0 && nan_after_end) {
     const std::int64_t nan_columns =
-        std::max<std::int64_t>(part.wanted / n.bin - static_cast<std::int64_t>(zone.bins), 0);
+        std::max<std::int64_t>(static_cast<std::int64_t>(whole_bins(part.wanted, n.bin)) -
+                                   static_cast<std::int64_t>(zone.bins),
+                               0);
     (part.side == Side::Left ? layout.leading_nan : layout.trailing_nan) = nan_columns;
   }
   return zone;
