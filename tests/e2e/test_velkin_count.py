@@ -68,37 +68,73 @@ class Chunks(VelkinCase):
         self.assertEqual(text, bedgraph(("chr1", 0, 7_000_000, 1), ("chr1", 7_000_000, 14_000_000, 1),
                                         ("chr1", 14_000_000, 15_000_000, 0)))
 
-    def test_pair_reads_further_than_the_window_pad_are_not_seen_by_the_next_chunk(self):
-        # The fragment [4,998,500, 5,000,300) reaches 300 bases into the second chunk, but the read
-        # lies 1,500 bases before it: outside the default 1,000-base window pad.
+    def test_a_pair_counts_the_same_across_a_chunk_edge_as_away_from_it(self):
+        # Both mates of a proper pair with a 1,500-base template stand for the same fragment:
+        # every base of it counts 2, also where it crosses into the next chunk. With
+        # --extendReads the next chunk examines reads as far back as the longest pair template
+        # (2,000 bases), whatever the extension length.
+        def pair(start, tlen):
+            mate = start + tlen - 50
+            return [Read(start, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=mate, tlen=tlen),
+                    Read(mate, flag=PAIR_REVERSE, mate_chrom="chr1", mate_start=start,
+                         tlen=-tlen)]
+
+        bam = self.bam(pair(1_000_000, 1500) + pair(4_998_800, 1500),
+                       refs=[("chr1", 12_000_000)])
+        for extension in (200, 1500, 3000):
+            with self.subTest(extension=extension):
+                self.assertEqual(
+                    self.track(bam, "--binSize", 100, "--skipNonCoveredRegions", "-e", extension),
+                    bedgraph(("chr1", 1_000_000, 1_001_500, 2), ("chr1", 4_998_800, 5_000_000, 2),
+                             ("chr1", 5_000_000, 5_000_300, 2)))
+        # Without extension a read counts where it lies.
+        self.assertEqual(self.track(bam, "--binSize", 100, "--skipNonCoveredRegions"),
+                         bedgraph(("chr1", 1_000_000, 1_000_100, 1),
+                                  ("chr1", 1_001_400, 1_001_500, 1),
+                                  ("chr1", 4_998_800, 4_998_900, 1),
+                                  ("chr1", 5_000_200, 5_000_300, 1)))
+
+    def test_extension_reaches_the_next_chunk_from_within_the_window_pad(self):
+        # The fragment [4,998,500, 5,000,300) reaches 300 bases into the second chunk from a read
+        # 1,500 bases before it: inside the 2,000-base pad of --extendReads.
         reads = [Read(4_998_500, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=5_000_250,
                       tlen=1800)]
         bam = self.bam(reads, refs=[("chr1", 12_000_000)])
         args = ["--binSize", 100, "--skipNonCoveredRegions"]
-        self.assertEqual(self.track(bam, *args, "-e", 200),
-                         bedgraph(("chr1", 4_998_500, 5_000_000, 1)))
-        # --extendReads above 1,000 widens the window; a pair read keeps its template.
-        self.assertEqual(self.track(bam, *args, "-e", 5000),
-                         bedgraph(("chr1", 4_998_500, 5_000_000, 1), ("chr1", 5_000_000, 5_000_300, 1)))
+        for extension in (200, 5000):
+            self.assertEqual(self.track(bam, *args, "-e", extension),
+                             bedgraph(("chr1", 4_998_500, 5_000_000, 1),
+                                      ("chr1", 5_000_000, 5_000_300, 1)))
+        # A template longer than 2,000 bases is no pair's: the read is extended by the length.
+        reads = [Read(4_997_500, "1M", flag=PAIR_FORWARD, mate_chrom="chr1",
+                      mate_start=5_000_250, tlen=2800)]
+        bam = self.bam(reads, refs=[("chr1", 12_000_000)])
+        self.assertEqual(self.track(bam, *args, "-e", 2600),
+                         bedgraph(("chr1", 4_997_500, 5_000_000, 1),
+                                  ("chr1", 5_000_000, 5_000_100, 1)))
+        # A pad of 2,000 bases would not see it: the extension widens the window.
+        self.assertEqual(self.track(bam, *args, "-e", 2400),
+                         bedgraph(("chr1", 4_997_500, 4_999_900, 1)))
 
     def test_window_borders_with_reads_that_cover_one_base(self):
         # Pair reads without reference bases: each covers one base, so whether a chunk sees it
-        # depends only on that base lying inside [start - 1000, end + 1000).
+        # depends only on that base lying inside [start - 2000, end + 2000) (--extendReads).
         def pair(start, flag, mate_start, tlen):
             return Read(start, "5S", flag=flag, mate_chrom="chr1", mate_start=mate_start, tlen=tlen)
 
-        reads = [pair(4_998_999, PAIR_FORWARD, 5_000_400, 1500),  # 1,001 before chunk 2: unseen
-                 pair(4_999_000, PAIR_FORWARD, 5_000_400, 1500),  # 1,000 before: seen
-                 pair(5_001_000, PAIR_REVERSE, 4_999_700, -1301),  # 1,000 after chunk 1: unseen
-                 pair(5_000_999, PAIR_REVERSE, 4_999_800, -1200)]  # 999 after: seen
+        reads = [pair(4_998_001, PAIR_FORWARD, 4_999_995, 2000),  # 1,999 before chunk 2: seen
+                 pair(5_001_998, PAIR_REVERSE, 4_999_999, -2000),  # 1,998 after chunk 1: seen
+                 # Mates further away than their templates say: only where the read lies counts.
+                 pair(5_002_000, PAIR_REVERSE, 4_999_700, -1301),  # 2,000 after chunk 1: unseen
+                 pair(5_001_999, PAIR_REVERSE, 4_999_800, -1200)]  # 1,999 after: seen
         text = self.count(reads, "-e", 100, "--binSize", 100, "--skipNonCoveredRegions",
                           refs=[("chr1", 12_000_000)])
-        self.assertEqual(text, bedgraph(("chr1", 4_998_900, 4_999_000, 1),
-                                        ("chr1", 4_999_000, 4_999_800, 2),
-                                        ("chr1", 4_999_800, 5_000_000, 3),
-                                        ("chr1", 5_000_000, 5_000_500, 3),
-                                        ("chr1", 5_000_500, 5_001_000, 2),
-                                        ("chr1", 5_001_000, 5_001_100, 1)))
+        self.assertEqual(text, bedgraph(("chr1", 4_998_000, 4_999_800, 1),
+                                        ("chr1", 4_999_800, 4_999_900, 2),
+                                        ("chr1", 4_999_900, 5_000_000, 3),
+                                        ("chr1", 5_000_000, 5_000_100, 4),
+                                        ("chr1", 5_000_100, 5_002_000, 3),
+                                        ("chr1", 5_002_000, 5_002_100, 1)))
 
     def test_references_of_length_zero_and_header_without_references(self):
         bam = self.bam([Read(10)], refs=[("chr0", 0), ("chr1", 100)])
@@ -595,9 +631,11 @@ class BadInput(VelkinCase):
         return bam
 
     def test_truncated_bam(self):
+        # Cut inside a block: the index lists records past the end of what is left.
         bam = self.damaged_bam(lambda data: data[: len(data) // 2])
         for threads in ["1", "4"]:
-            self.run_bad(bam, "Error: failed to fill whole buffer\n", "-p", threads)
+            self.run_bad(bam, f"Error: BAM file {bam} is truncated: its index lists records past "
+                         "its end\n", "-p", threads)
 
     def test_bam_cut_inside_its_header(self):
         bam = self.bam([Read(10)])
