@@ -208,7 +208,9 @@ platform::Result<std::optional<std::string>> check_index_matches(const BaiIndex&
       return std::unexpected(bam->index_mismatch(
           fmt::format("its linear index for {} points past the records it lists", name)));
     case IndexFault::linear_out_of_order: {
-      // So does the index of an unsorted file that an indexer took as sorted.
+      // So does the index of an unsorted file that an indexer took as sorted: its records,
+      // read from the reference's first chunk on, tell. A failure to seek there leaves the
+      // fault found.
       const BaiReference& reference = index.references[found.tid];
       if (bam->seek(reference.first_offset)) {
         if (auto sorted = bam->look_for_disorder(reference.last_offset); !sorted) {
@@ -373,12 +375,14 @@ platform::Result<bool> RegionQuery::next(bam1_t& record) {
     if (!have_record) {
       // Past the reference's last chunk only other references' records follow.
       if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) >= scan_.to) {
-        if (auto looked = look_past_the_end(); !looked)
+        if (auto looked = look_past_the_end(); !looked) {
           return std::unexpected(std::move(looked.error()));
+        }
         break;
       }
-      if (auto read_one = read(record); !read_one)
+      if (auto read_one = read(record); !read_one) {
         return std::unexpected(std::move(read_one.error()));
+      }
     }
     have_record = false;
     const bam1_core_t& core = record.core;
