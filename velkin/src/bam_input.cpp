@@ -310,14 +310,9 @@ platform::Result<bool> RegionQuery::start(bam1_t& record) {
   return false;
 }
 
-platform::Result<> RegionQuery::read(bam1_t& record) {
-  BGZF* bgzf = bam_->file_->fp.bgzf;
-  const int ret = bam_read1(bgzf, &record);
+platform::Error RegionQuery::unreadable(int ret, const bam1_t& record) const {
+  const BGZF* bgzf = bam_->file_->fp.bgzf;
   const bam1_core_t& core = record.core;
-  if (ret >= 0 && core.tid >= -1 && core.pos >= -1) [[likely]] {
-    after_seek_ = false;
-    return bam_->check_order(record);
-  }
   // A right index points at the start of a block and of a record: a record that cannot be read
   // there says that the index does not match, unless a block there is damaged. (A block header
   // that is not one also sets the inflation error.)
@@ -325,16 +320,16 @@ platform::Result<> RegionQuery::read(bam1_t& record) {
   const bool damaged_block = (code & (BGZF_ERR_HEADER | BGZF_ERR_MISUSE)) == 0 &&
                              (code & (BGZF_ERR_CRC | BGZF_ERR_ZLIB | BGZF_ERR_IO)) != 0;
   if (after_seek_ && (ret >= -1 || !damaged_block)) {
-    return std::unexpected(bam_->index_mismatch("no record starts where it points"));
+    return bam_->index_mismatch("no record starts where it points");
   }
-  if (ret == -1) {
-    return std::unexpected(bam_->index_mismatch("it lists records past the end of the file"));
-  }
-  if (ret == -4) return platform::fail("invalid BAM record");
-  if (ret < 0) return platform::fail(bgzf_failure(bgzf));
+  if (ret == -1) return bam_->index_mismatch("it lists records past the end of the file");
+  if (ret == -4) return platform::Error("invalid BAM record");
+  if (ret < 0) return bgzf_failure(bgzf);
   // A broken reference or position must fail, not end the query as another reference would.
-  if (core.tid < -1) return platform::fail("invalid record: reference sequence ID {}", core.tid);
-  return platform::fail("invalid record: position {}", core.pos);
+  if (core.tid < -1) {
+    return platform::Error(fmt::format("invalid record: reference sequence ID {}", core.tid));
+  }
+  return platform::Error(fmt::format("invalid record: position {}", core.pos));
 }
 
 platform::Result<> RegionQuery::look_past_the_end() {
@@ -380,9 +375,17 @@ platform::Result<bool> RegionQuery::next(bam1_t& record) {
         }
         break;
       }
-      if (auto read_one = read(record); !read_one) {
-        return std::unexpected(std::move(read_one.error()));
+      const int ret = bam_read1(bgzf, &record);
+      const bam1_core_t& core = record.core;
+      if (ret < 0 || core.tid < -1 || core.pos < -1) [[unlikely]] {
+        return std::unexpected(unreadable(ret, record));
       }
+      if (!bam_->in_order(core)) [[unlikely]] {
+        if (auto ordered = bam_->out_of_order(record); !ordered) {
+          return std::unexpected(std::move(ordered.error()));
+        }
+      }
+      after_seek_ = false;
     }
     have_record = false;
     const bam1_core_t& core = record.core;

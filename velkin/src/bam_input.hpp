@@ -81,18 +81,27 @@ class IndexedBam {
 
   // Moves to virtual offset `offset`; the record read last no longer precedes the next one.
   platform::Result<> seek(std::uint64_t offset);
-  // Fails, saying the file is not sorted, when `record` (just read) lies before the record read
-  // before it; else makes it the last one read.
-  platform::Result<> check_order(const bam1_t& record) {
+  // Whether `record` (just read) lies at or after the record read before it; if so, it becomes
+  // the last one read. A few comparisons: every record read passes here.
+  bool in_order(const bam1_core_t& record) {
     // Reads without a reference (-1) come after all others: as unsigned, -1 is the largest.
-    const auto key = static_cast<std::uint32_t>(record.core.tid);
-    if (key < last_key_ || (key == last_key_ && record.core.pos < last_pos_)) [[unlikely]] {
-      return out_of_order(record);
+    const auto key = static_cast<std::uint32_t>(record.tid);
+    if (key < last_key_ || (key == last_key_ && record.pos < last_pos_)) [[unlikely]] {
+      return false;
     }
     last_key_ = key;
-    last_pos_ = record.core.pos;
-    return {};
+    last_pos_ = record.pos;
+    return true;
   }
+  // Fails, saying the file is not sorted, when `record` lies before the record read before it;
+  // else makes it the last one read.
+  platform::Result<> check_order(const bam1_t& record) {
+    if (in_order(record.core)) [[likely]]
+      return {};
+    return out_of_order(record);
+  }
+  // The case of a record that in_order refused: the error, or nothing for reads without a
+  // reference, which keep the order they were written in.
   platform::Result<> out_of_order(const bam1_t& record);
   // Reads on up to virtual offset `to` (a bounded number of records) for a record out of
   // coordinate order, and fails saying so when it meets one. Used where the index does not match
@@ -144,8 +153,9 @@ class RegionQuery {
   // Moves to where the query starts; true when `record` then holds its first record already
   // (read past the end of the query before).
   platform::Result<bool> start(bam1_t& record);
-  // Reads the next record within the reference's chunks.
-  platform::Result<> read(bam1_t& record);
+  // The error of a read within the reference's chunks that gave `ret`, or a record with a
+  // reference or position below -1.
+  platform::Error unreadable(int ret, const bam1_t& record) const;
   // Reads and keeps the record after the reference's last chunk (see IndexedBam::held_).
   platform::Result<> look_past_the_end();
 
