@@ -273,9 +273,9 @@ class VelkinDamagedInputs(Case):
                 self.assert_fails_before_output(bam, expected(bam))
 
     def test_index_of_a_rewritten_bam_with_the_same_header(self):
-        # The BAM was written again with more chr1 records after it was indexed: its header, and
-        # so the offsets of the first records, are the same, but chr1's records go on past the
-        # last chunk of the old index.
+        # The BAM was written again with more chr2 records after it was indexed: its header and
+        # chr1's records, and so their offsets, are the same, but chr2's records go on past the
+        # last chunk of the old index. (Only chr2's count fails, whatever the thread order.)
         with open(EXAMPLE_SAM) as f:
             lines = f.read().splitlines()
         header = [line for line in lines if line.startswith("@")]
@@ -283,7 +283,7 @@ class VelkinDamagedInputs(Case):
         chr1 = [r for r in records if r.split("\t")[2] == "chr1"]
         chr2 = [r for r in records if r.split("\t")[2] == "chr2"]
         paths = {}
-        for name, kept in (("old", chr1[:150] + chr2), ("new", chr1 + chr2)):
+        for name, kept in (("old", chr1 + chr2[:150]), ("new", chr1 + chr2)):
             sam = self.write(name + ".sam", "\n".join(header + kept) + "\n")
             paths[name] = self.path(name + ".bam")
             subprocess.run(["samtools", "sort", "--no-PG", "-o", paths[name], sam], check=True,
