@@ -96,8 +96,9 @@ class IndexedBam {
   // Fails, saying the file is not sorted, when `record` lies before the record read before it;
   // else makes it the last one read.
   platform::Result<> check_order(const bam1_t& record) {
-    if (in_order(record.core)) [[likely]]
+    if (in_order(record.core)) [[likely]] {
       return {};
+    }
     return out_of_order(record);
   }
   // The case of a record that in_order refused: the error, or nothing for reads without a
