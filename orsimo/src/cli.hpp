@@ -7,15 +7,15 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "platform/cli/command.hpp"
+#include "platform/cli/report.hpp"
 
 namespace orsimo {
 
-// The 24 options common to both subcommands, in option-table order. Paths hold argument bytes.
+// The 24 options common to both subcommands, in option order. Paths hold argument bytes. A field's
+// initial value is its option's default, here and in the subcommands' records.
 struct CommonArgs {
   std::vector<std::string> score_file_name;
   std::vector<std::string> regions_file_name;
@@ -64,18 +64,5 @@ Cli parse_cli(int argc, char** argv);
 // The same without ending the process: `args` starts with the program's path; a help, version or
 // error report comes back instead of the Cli.
 std::expected<Cli, platform::cli::Report> try_parse_cli(std::span<const std::string> args);
-
-// The whole command: the top command `orsimo` with its subcommands and their options.
-platform::cli::Command build_cli();
-
-// Adds the 24 options common to both subcommands, in table order.
-void add_common_args(platform::cli::Command& command);
-
-// Takes the 24 common values out of a subcommand's parse result, by id in field order. Fails with
-// the report message when a value the declarations guarantee is missing.
-std::expected<CommonArgs, std::string> read_common_args(const platform::cli::Matches& matches);
-
-// Completes an error met while reading the parse result against the command from build_cli.
-platform::cli::Report format_cli_error(std::string_view message);
 
 }  // namespace orsimo

@@ -1,12 +1,19 @@
 #include "orsimo/src/params.hpp"
-#include "platform/text/ascii_case.hpp"
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
+
+#include "platform/cli/choice.hpp"
 
 namespace orsimo {
 namespace {
+
+using platform::cli::Choice;
+using platform::cli::LetterCase;
+
+constexpr Choice<AverageType> kAverageTypes[] = {
+    {"mean", AverageType::Mean}, {"median", AverageType::Median}, {"min", AverageType::Min},
+    {"max", AverageType::Max},   {"sum", AverageType::Sum},       {"std", AverageType::Std}};
 
 // Copies what both subcommands share; the lengths of the chosen layout are set by the caller.
 Params common_params(const CommonArgs& common, AverageType average_type) {
@@ -29,25 +36,24 @@ Params common_params(const CommonArgs& common, AverageType average_type) {
   return params;
 }
 
-}  // namespace
-
 platform::Result<RefPoint> parse_ref_point(std::string_view text) {
-  const std::string upper = platform::ascii_upper(text);
-  if (upper == "TSS") return RefPoint::Tss;
-  if (upper == "TES") return RefPoint::Tes;
-  if (upper == "CENTER") return RefPoint::Center;
-  return platform::fail("Unknown reference point: {}", upper);
+  static constexpr Choice<RefPoint> kPoints[] = {
+      {"TSS", RefPoint::Tss}, {"TES", RefPoint::Tes}, {"CENTER", RefPoint::Center}};
+  auto point = platform::cli::choose(kPoints, text, LetterCase::ascii_upper);
+  if (!point) return platform::fail("Unknown reference point: {}", point.error());
+  return *point;
 }
 
 platform::Result<AverageType> parse_average_type(std::string_view text) {
-  constexpr AverageType kTypes[] = {AverageType::Mean, AverageType::Median, AverageType::Min,
-                                    AverageType::Max,  AverageType::Sum,    AverageType::Std};
-  for (AverageType type : kTypes) {
-    if (text == average_type_name(type)) return type;
+  auto type = platform::cli::choose(kAverageTypes, text, LetterCase::exact);
+  if (!type) {
+    return platform::fail(platform::Error(fmt::format("unknown average type: {}", text))
+                              .context(fmt::format("Invalid --averageTypeBins: {}", text)));
   }
-  return platform::fail(platform::Error(fmt::format("unknown average type: {}", text))
-                            .context(fmt::format("Invalid --averageTypeBins: {}", text)));
+  return *type;
 }
+
+}  // namespace
 
 platform::Result<Params> make_params(const Cli& cli) {
   std::optional<RefPoint> reference_point;
@@ -108,19 +114,8 @@ const char* ref_point_name(RefPoint point) {
 }
 
 const char* average_type_name(AverageType type) {
-  switch (type) {
-    case AverageType::Mean:
-      return "mean";
-    case AverageType::Median:
-      return "median";
-    case AverageType::Min:
-      return "min";
-    case AverageType::Max:
-      return "max";
-    case AverageType::Sum:
-      return "sum";
-    case AverageType::Std:
-      return "std";
+  for (const Choice<AverageType>& choice : kAverageTypes) {
+    if (choice.value == type) return choice.text.data();  // a literal, so NUL-terminated
   }
   return "mean";
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "orsimo/src/cli.hpp"
 #include "platform/error/error.hpp"
@@ -37,16 +36,11 @@ struct Params {
   AverageType average_type = AverageType::Mean;
 };
 
-// "TSS", "TES" or "CENTER" once ASCII letters are upper-cased; else "Unknown reference point: {}"
-// with the upper-cased text.
-platform::Result<RefPoint> parse_ref_point(std::string_view text);
-
-// Exactly "mean", "median", "min", "max", "sum" or "std"; else "Invalid --averageTypeBins: {}"
-// over "unknown average type: {}".
-platform::Result<AverageType> parse_average_type(std::string_view text);
-
-// The run parameters of a parsed command line. The reference point is checked before the average
-// type; only the first failure is reported.
+// The run parameters of a parsed command line. The reference point is "TSS", "TES" or "CENTER"
+// once ASCII letters are upper-cased, else "Unknown reference point: {}" with the upper-cased
+// text; the average type is exactly "mean", "median", "min", "max", "sum" or "std", else
+// "Invalid --averageTypeBins: {}" over "unknown average type: {}". The reference point is checked
+// first; only the first failure is reported.
 platform::Result<Params> make_params(const Cli& cli);
 
 // Rejects what no run can work with: a bin size of 0, and lengths that do not add up below 2^63.

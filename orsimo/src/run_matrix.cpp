@@ -78,10 +78,10 @@ Result<RegionList> load_regions(const CommonArgs& common, const Params& params) 
   return list;
 }
 
-// `threads`, but no more than there are regions: a thread beyond one per row would never get
-// work, while each costs a thread and a workspace.
+// The run's threads, capped to the usable processors, but no more than there are regions: a
+// thread beyond one per row would never get work, while each costs a thread and a workspace.
 std::size_t pool_threads(std::size_t threads, std::size_t regions) {
-  return std::min(threads, std::max<std::size_t>(regions, 1));
+  return std::min(platform::capped_threads(threads), std::max<std::size_t>(regions, 1));
 }
 
 // Room for one row of samples x k values per region, in region order, with the regions and their

@@ -173,15 +173,14 @@ class FileBuilder {
   }
 
   WriteResult<> finish(const BlockMaker& maker) {
-    for (std::size_t k = 0; k < levels_.size(); ++k) {
-      if (abandoned_[k].load(std::memory_order_relaxed)) continue;
-      if (auto r = io(levels_[k].spill->flush()); !r) return r;
-    }
     // The levels left out go before the trees are built, which with many chromosomes take as
-    // much memory as their lists of blocks.
+    // much memory as their lists of blocks, and their spill files are dropped unwritten.
     const std::vector<std::size_t> kept = chosen_levels();
     for (std::size_t k = 0; k < levels_.size(); ++k) {
       if (std::find(kept.begin(), kept.end(), k) == kept.end()) abandon(k);
+    }
+    for (std::size_t k : kept) {
+      if (auto r = io(levels_[k].spill->flush()); !r) return r;
     }
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();

@@ -3,9 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli/errors.hpp"
-#include "platform/cli/help.hpp"
-
 namespace platform::cli {
 
 Command& Command::version(std::string text) {
@@ -20,11 +17,6 @@ Command& Command::about(std::string text) {
 
 Command& Command::arg(Arg arg) {
   args_.push_back(std::move(arg));
-  return *this;
-}
-
-Command& Command::group(std::string name, std::vector<std::string> ids) {
-  groups_.emplace_back(std::move(name), std::move(ids));
   return *this;
 }
 
@@ -58,17 +50,6 @@ std::vector<Arg> Command::all_args() const {
                        .builtin = Builtin::version});
   }
   return args;
-}
-
-Report Command::error(std::string_view message) const {
-  return error_report(StyledText().add(message), {}, help_usage(*this, name_));
-}
-
-Matches Command::parse_or_exit(int argc, char** argv) const {
-  std::vector<std::string> args(argv, argv + argc);
-  ParseResult result = parse(args);
-  if (!result) exit_with(result.error());
-  return std::move(*result);
 }
 
 }  // namespace platform::cli

@@ -5,7 +5,6 @@
 #include <expected>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/cli/arg.hpp"
@@ -23,8 +22,6 @@ class Command {
   Command& version(std::string text);
   Command& about(std::string text);
   Command& arg(Arg arg);
-  // Names a set of options. It restricts nothing and is shown nowhere.
-  Command& group(std::string name, std::vector<std::string> ids);
   Command& subcommand(Command command);
   Command& subcommand_required(bool required);
   // With no argument at all, the report is this command's help on standard error, status 2.
@@ -33,21 +30,12 @@ class Command {
   // Parses `args`, whose first element is the program's path (only its file name is shown in
   // usage lines). Help and version requests come back as reports with status 0.
   ParseResult parse(std::span<const std::string> args) const;
-  // Parses the process arguments; prints the report and exits when there is one.
-  Matches parse_or_exit(int argc, char** argv) const;
-
-  // An error found after parsing, completed as the parser completes its own: "error: " prefix,
-  // this command's usage line and the closing hint. Standard error, status 2.
-  Report error(std::string_view message) const;
 
   const std::string& name() const { return name_; }
   const std::string& version_text() const { return version_; }
   const std::string& about_text() const { return about_; }
   const std::vector<Arg>& declared_args() const { return args_; }
   const std::vector<Command>& subcommands() const { return subcommands_; }
-  const std::vector<std::pair<std::string, std::vector<std::string>>>& groups() const {
-    return groups_;
-  }
   bool is_subcommand_required() const { return subcommand_required_; }
   bool is_arg_required_else_help() const { return arg_required_else_help_; }
 
@@ -59,7 +47,6 @@ class Command {
   std::string version_;
   std::string about_;
   std::vector<Arg> args_;
-  std::vector<std::pair<std::string, std::vector<std::string>>> groups_;
   std::vector<Command> subcommands_;
   bool subcommand_required_ = false;
   bool arg_required_else_help_ = false;

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string_view>
 
 namespace platform {
 
@@ -39,7 +43,8 @@ sigset_t cleanup_signals() {
   return set;
 }
 
-extern "C" void remove_temporaries_and_end(int sig) {
+// Removes every registered temporary; from then on no section starts.
+void remove_temporaries() {
   g_ending.store(true);
   // A thread creating or removing a temporary finishes first, so its file and its slot agree.
   while (g_in_sections.load() > 0) {
@@ -50,14 +55,52 @@ extern "C" void remove_temporaries_and_end(int sig) {
     int expected = kRegistered;
     if (slot.state.compare_exchange_strong(expected, kTaken)) ::unlink(slot.path);
   }
+}
+
+extern "C" void remove_temporaries_and_end(int sig) {
+  remove_temporaries();
   // SA_RESETHAND has restored the default action: the signal, pending until this handler
   // returns, ends the process as if no handler had been there.
   ::raise(sig);
 }
 
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+[[noreturn]] void report_uncaught_and_end() {
+  remove_temporaries();
+  // Nothing is allocated here: the failure may be the allocator's.
+  std::string_view message = "unexpected failure";
+  if (const std::exception_ptr uncaught = std::current_exception()) {
+    try {
+      std::rethrow_exception(uncaught);
+    } catch (const std::bad_alloc&) {
+      message = "out of memory";
+    } catch (const std::length_error&) {
+      message = "out of memory";
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+  }
+  write_stderr("Error: ");
+  write_stderr(message);
+  write_stderr("\n");
+  // Other threads may still run: end them all now, without running destructors that could wait
+  // on them.
+  ::_exit(1);
+}
+
 }  // namespace
 
 void install_signal_cleanup() {
+  std::set_terminate(report_uncaught_and_end);
   struct sigaction action {};
   action.sa_handler = remove_temporaries_and_end;
   action.sa_mask = cleanup_signals();

@@ -1,4 +1,5 @@
-// Removing the run's temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends it.
+// Removing the run's temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends it, or a failure
+// that no caller can take as an error value.
 //
 // Temporary files register their names in a fixed table of slots; the handler removes every
 // registered name and ends the process by the same signal, so a shell sees status 128 + signal.
@@ -18,7 +19,11 @@
 namespace platform {
 
 // Installs the handlers for those four signals, except for a signal that the process was
-// started with ignored (nohup, a background job), which stays ignored.
+// started with ignored (nohup, a background job), which stays ignored. Also installs the
+// terminate handler: an exception that leaves a thread (the thread library failing to start a
+// worker inside its own code, an allocation failing on a thread of our own) removes the
+// temporaries, writes "Error: " and the exception's message ("out of memory" for a failed
+// allocation) to standard error, and ends the process with status 1 instead of an abort.
 void install_signal_cleanup();
 
 // While one exists, the calling thread defers the four signals and the handler of any other

@@ -36,6 +36,10 @@ std::size_t usable_processors() {
   return n == 0 ? 1 : n;
 }
 
+std::size_t capped_threads(std::size_t requested) {
+  return std::clamp<std::size_t>(requested, 1, usable_processors());
+}
+
 ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
   // Without this claim the pool could not grow past the number of usable processors, and oneTBB
   // would print a warning on standard error for an arena wider than that. Parallel work therefore

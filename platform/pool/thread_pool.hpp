@@ -17,6 +17,11 @@ namespace platform {
 // quota when one is set; at least 1.
 std::size_t usable_processors();
 
+// The threads a run uses when `requested` are asked for: at least 1 and no more than
+// usable_processors(). Threads beyond the processors only take turns on them, each with its stack
+// and workspace, and thousands of them exhaust what the system allows a process.
+std::size_t capped_threads(std::size_t requested);
+
 // A pool of exactly `threads` threads (the calling thread takes part while it waits on a loop).
 // Results stay in work-item order because every loop body writes only to the slot of its index.
 class ThreadPool {

@@ -873,6 +873,76 @@ class ProcessLimits(Case):
                           "track.bw"])
 
 
+@unittest.skipUnless(IS_ROOT, "needs root to run as a user of its own")
+class ThreadLimits(Case):
+    """A run never starts more threads than there are usable processors, whatever -p asks; a
+    thread that cannot be started ends the run in one report, leaving no file behind. The programs
+    run as a user of their own, whose thread count the kernel limits (RLIMIT_NPROC)."""
+
+    def setUp(self):
+        super().setUp()
+        # A user no other process runs as, so that its count of threads is the program's own.
+        self.uid = 61000 + os.getpid() % 1000
+        self.out = self.path("out")
+        for folder in (self.dir, self.tmp):
+            os.chmod(folder, 0o777)
+        os.mkdir(self.out)
+        os.chmod(self.out, 0o777)
+        self.bam = self.path("reads.bam")
+        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
+                       capture_output=True)
+        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.track = self.path("track.bw")
+        self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", self.track), (0, ""))
+        self.genes = os.path.join(REPO, "examples", "genes.bed")
+
+    def runs(self, threads):
+        """Both output formats of velkin and orsimo's three outputs, at -p `threads`."""
+        out = lambda name: os.path.join(self.out, name)
+        return [
+            (VELKIN, "-b", self.bam, "-o", out("t.bw"), "-p", threads),
+            (VELKIN, "-b", self.bam, "-o", out("t.bedgraph"), "--outFileFormat", "bedgraph",
+             "-p", threads),
+            (ORSIMO, "reference-point", "-S", self.track, "-R", self.genes, "-o", out("m.gz"),
+             "--outFileNameMatrix", out("m.tab"), "--outFileSortedRegions", out("m.bed"), "-q",
+             "-p", threads),
+        ]
+
+    def run_limited(self, run, cpus, threads):
+        """Runs as the test's user, on `cpus`, allowed `threads` threads in all."""
+        env = dict(os.environ, TMPDIR=self.tmp)
+
+        def preexec():
+            os.sched_setaffinity(0, cpus)
+            os.setgid(self.uid)
+            os.setuid(self.uid)
+            resource.setrlimit(resource.RLIMIT_NPROC, (threads, threads))
+        done = subprocess.run([str(a) for a in run], capture_output=True, env=env,
+                              timeout=TIMEOUT, preexec_fn=preexec)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    def test_no_more_threads_than_processors(self):
+        expected = {}
+        for run in self.runs(65535):
+            self.assertEqual(self.run_program(*run), (0, ""))
+        for name in sorted(os.listdir(self.out)):
+            expected[name] = self.read(os.path.join(self.out, name))
+            os.remove(os.path.join(self.out, name))
+        # One processor: the main thread, and the thread that writes the bigWig file.
+        for run in self.runs(65535):
+            with self.subTest(run[1:]):
+                self.assertEqual(self.run_limited(run, {0}, 2), (0, ""))
+        self.assertEqual({name: self.read(os.path.join(self.out, name))
+                          for name in sorted(os.listdir(self.out))}, expected)
+
+    def test_a_thread_that_cannot_start(self):
+        expected = "Error: pthread_create has failed: Resource temporarily unavailable\n"
+        for run in self.runs(2):
+            with self.subTest(run[1:]):
+                self.assert_one_error(self.run_limited(run, {0, 1}, 1), expected)
+                self.assertEqual(os.listdir(self.out), [], "an output or temporary was left")
+
+
 class OutputPermissions(Case):
     """Outputs are created with 0666 less the file-creation mask; one that replaces a file keeps
     that file's modes."""

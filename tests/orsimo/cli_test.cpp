@@ -430,14 +430,4 @@ TEST(OrsimoCli, ListsAndTexts) {
   EXPECT_EQ(reference_point({"--numberOfProcessors", "64"}).common.number_of_processors, 64u);
 }
 
-TEST(OrsimoCli, ErrorWhileReadingIsFramedAgainstTheWholeCommand) {
-  const platform::cli::Report report =
-      orsimo::format_cli_error("the following required argument was not provided: bin_size");
-  EXPECT_EQ(report.text(),
-            std::string("error: the following required argument was not provided: bin_size\n") +
-                kTopUsage + kHint);
-  EXPECT_EQ(report.status, 2);
-  EXPECT_FALSE(report.to_stdout);
-}
-
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,29 @@ TEST(ApplyRowOrder, MovesTheNamedRowsInPlaceAndDropsTheOthers) {
     EXPECT_EQ(matrix.values, expected);
     EXPECT_EQ(matrix.group_boundaries, c.boundaries);
     EXPECT_EQ(matrix.cols, 2u);
+  }
+}
+
+TEST(ApplyRowOrder, AnySubsetInAnyOrderMatchesACopy) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t rows = 1 + rng() % 40;
+    std::vector<float> values;
+    for (std::size_t r = 0; r < rows; ++r) values.insert(values.end(), {1.0f * r, -1.0f * r});
+    auto matrix = matrix_of_groups(std::vector<std::size_t>(rows, 0), values, 2, {"a"});
+    RowOrder order(rows);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::shuffle(order.begin(), order.end(), rng);
+    order.resize(rng() % (rows + 1));
+    Names names;
+    std::vector<float> expected;
+    for (const std::size_t r : order) {
+      names.push_back("r" + std::to_string(r));
+      expected.insert(expected.end(), {1.0f * r, -1.0f * r});
+    }
+    orsimo::apply_row_order(matrix, order);
+    EXPECT_EQ(row_names(matrix), names) << "round " << round;
+    EXPECT_EQ(matrix.values, expected) << "round " << round;
   }
 }
 

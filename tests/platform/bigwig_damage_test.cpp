@@ -1,6 +1,9 @@
 // Damaged and truncated files must give failures, never crashes or reads out of bounds (the
 // sanitizer build checks the latter).
+#include <cstring>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,40 +26,77 @@ Bytes sample_file(bool compress) {
   return build({{"chr1", 5000}, {"chr2", 1000}}, sections, {compress, 8});
 }
 
-// Opens and queries everything; only the absence of crashes is checked.
-void exercise(const std::string& path) {
+// What a reader gives for the sample file's chromosomes: per query, its values or nothing when it
+// failed; no queries at all when the file does not open.
+using Answers = std::vector<std::optional<std::vector<float>>>;
+
+Answers read_all(const std::string& path) {
   ::testing::internal::CaptureStderr();
   auto r = Reader::open(path);
   (void)::testing::internal::GetCapturedStderr();
-  if (!r) return;
-  std::vector<float> out(5000);
+  Answers answers;
+  if (!r) return answers;
   for (const auto& c : r->chroms()) {
     if (c.length == 0) continue;
     const std::uint32_t end = std::min<std::uint32_t>(c.length, 5000);
-    (void)r->values(c.name, 0, end, std::span<float>(out.data(), end));
-    (void)r->values(c.name, end / 2, end, std::span<float>(out.data(), end - end / 2));
+    for (const std::uint32_t start : {0u, end / 2}) {
+      std::vector<float> out(end - start);
+      auto read = r->values(c.name, start, end, out);
+      answers.push_back(read ? std::optional(std::move(out)) : std::nullopt);
+    }
   }
+  return answers;
 }
 
+// Bitwise, so that NaN (no data) compares equal to NaN.
+bool same_values(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// A file cut short anywhere is refused or answers with the whole file's values: a query that
+// succeeds never returns values the file does not hold.
 TEST(BigWigDamage, EveryTruncation) {
   TempDir dir;
   const std::string path = dir.file("t.bw");
   for (bool compress : {true, false}) {
     const Bytes good = sample_file(compress);
+    write_file(path, good);
+    const Answers whole = read_all(path);
+    ASSERT_EQ(whole.size(), 4u);
+    for (const auto& answer : whole) ASSERT_TRUE(answer);
+    std::size_t refused = 0;
     // Every length through the header and trees, then a stride through the blocks.
     for (std::size_t n = 0; n < good.size(); n += n < 400 ? 1 : 7) {
+      SCOPED_TRACE(testing::Message() << "compress " << compress << ", cut at " << n);
       write_file(path, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
-      exercise(path);
+      const Answers cut = read_all(path);
+      if (cut.empty()) {
+        ++refused;
+        continue;
+      }
+      ASSERT_EQ(cut.size(), whole.size());
+      for (std::size_t q = 0; q < cut.size(); ++q) {
+        if (!cut[q]) {
+          ++refused;
+        } else {
+          EXPECT_TRUE(same_values(*cut[q], *whole[q])) << "query " << q;
+        }
+      }
     }
+    EXPECT_GT(refused, 0u);
   }
 }
 
+// Random damage must give failures or values, never a crash or a read out of bounds (which the
+// sanitizer build checks); with compressed blocks, most damage to the data is caught by the
+// blocks' checksums, and a file whose every query fails must be among the outcomes.
 TEST(BigWigDamage, RandomByteChanges) {
   TempDir dir;
   const std::string path = dir.file("t.bw");
   std::mt19937 rng(11);
   for (bool compress : {true, false}) {
     const Bytes good = sample_file(compress);
+    std::size_t unopened = 0, failed_queries = 0;
     for (int round = 0; round < 3000; ++round) {
       Bytes bad = good;
       const int changes = 1 + static_cast<int>(rng() % 4);
@@ -64,8 +104,12 @@ TEST(BigWigDamage, RandomByteChanges) {
         bad[rng() % bad.size()] = static_cast<std::uint8_t>(rng());
       }
       write_file(path, bad);
-      exercise(path);
+      const Answers answers = read_all(path);
+      if (answers.empty()) ++unopened;
+      for (const auto& answer : answers) failed_queries += answer ? 0 : 1;
     }
+    EXPECT_GT(unopened, 0u) << "compress " << compress;
+    EXPECT_GT(failed_queries, 0u) << "compress " << compress;
   }
 }
 

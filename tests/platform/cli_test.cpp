@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/choice.hpp"
 #include "platform/cli/command.hpp"
+#include "platform/cli/help.hpp"
+#include "platform/cli/option_table.hpp"
 #include "platform/cli/similar.hpp"
 #include "platform/cli/styled_text.hpp"
-#include "platform/cli/value_reader.hpp"
 
 namespace {
 
 namespace cli = platform::cli;
 using cli::ValueType;
+using enum cli::Traits;
 
 constexpr const char* kHint = "\nFor more information, try '--help'.\n";
 
@@ -52,7 +55,6 @@ cli::Command demo() {
                .occurs = cli::Occurs::list,
                .min_values = 1});
   command.arg({.id = "loud", .long_name = "loud", .short_name = 'l', .help = "Say more"});
-  command.group("Demo", {"input", "count"});
   return command;
 }
 
@@ -303,40 +305,83 @@ TEST(CliParse, UsageNamesTheProgramByItsFileName) {
   EXPECT_NE(result.error().text().find("Usage: demo --input"), std::string::npos);
 }
 
-TEST(CliParse, ErrorsFoundAfterParsingGetTheSameFrame) {
-  const cli::Report report = demo().error("the following required argument was not provided: x");
-  EXPECT_EQ(report.text(),
-            std::string("error: the following required argument was not provided: x\n\n"
-                        "Usage: demo [OPTIONS] --input <INPUT>\n") +
-                kHint);
-  EXPECT_EQ(report.status, 2);
-  EXPECT_FALSE(report.to_stdout);
+// demo()'s options as an options record and its table.
+struct Settings {
+  std::string input;
+  std::uint8_t count = 7;
+  std::optional<std::uint64_t> big;
+  double ratio = 1.5;
+  std::string name = "two words";
+  std::vector<std::string> tags;
+  std::optional<std::vector<std::string>> files;
+  bool loud = false;
+};
+
+constexpr cli::Option<Settings> kSettings[] = {
+    {"input", &Settings::input, "input", 'i', "Input file", path | required},
+    {"count", &Settings::count, "count", 'c', "How many"},
+    {"big", &Settings::big, "big"},
+    {"ratio", &Settings::ratio, "ratio"},
+    {"name", &Settings::name, "name"},
+    {"tags", &Settings::tags, "tags", 't', "", empty_uses},
+    {"files", &Settings::files, "files", 'F', "", path},
+    {"loud", &Settings::loud, "loud", 'l', "Say more"},
+};
+
+std::string described(const cli::Arg& arg) {
+  return ::testing::PrintToString(std::make_tuple(
+      arg.id, arg.long_name, arg.short_name, cli::value_name(arg), static_cast<int>(arg.type),
+      arg.range.low, arg.range.high, static_cast<int>(arg.occurs), arg.min_values, arg.required,
+      arg.default_text, arg.help, static_cast<int>(arg.builtin)));
 }
 
-TEST(CliValueReader, FillsFieldsAndStopsAtTheFirstMissingValue) {
-  const cli::Matches matches = parsed(demo(), {"-i", "x", "-t", "a", "b"});
-  struct Record {
-    std::string input;
-    std::uint8_t count = 0;
-    std::optional<std::uint64_t> big;
-    std::optional<std::vector<std::string>> tags;
-    std::vector<std::string> files;
-    double ratio = 0;
-  } record;
-  cli::ValueReader read(matches);
-  read.required(record.input, "input");
-  read.required(record.count, "count");
-  read.optional(record.big, "big");
-  read.optional(record.tags, "tags");
-  EXPECT_FALSE(read.failure());
-  read.required(record.files, "files");
-  read.required(record.ratio, "ratio");
-  EXPECT_EQ(read.failure(), "the following required argument was not provided: files");
-  EXPECT_EQ(record.input, "x");
-  EXPECT_EQ(record.count, 7);
-  EXPECT_EQ(record.big, std::nullopt);
-  EXPECT_EQ(record.tags, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(record.ratio, 0.0);  // not read after the failure
+TEST(CliOptionTable, DeclaresTheOptionsOfItsRows) {
+  cli::Command command("demo");
+  command.version("1.2.3").about("A small demonstration");
+  cli::declare(command, kSettings);
+  const std::vector<cli::Arg> declared = command.all_args();
+  const std::vector<cli::Arg> written = demo().all_args();
+  ASSERT_EQ(declared.size(), written.size());
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    EXPECT_EQ(described(declared[i]), described(written[i]));
+    // Value names are the ids in upper case, as the help shows them when none is given.
+    EXPECT_EQ(declared[i].value_name, written[i].takes_value() ? cli::value_name(written[i]) : "");
+  }
+  EXPECT_EQ(report_of(command, {"--help"}).text, report_of(demo(), {"--help"}).text);
+}
+
+TEST(CliOptionTable, FillsEveryMemberAndShowsTheRecord) {
+  cli::Command command("demo");
+  cli::declare(command, kSettings);
+  Settings settings;
+  cli::fill(settings, kSettings, parsed(command, {"-i", "d\xff.bam", "-t", "a", "b"}));
+  EXPECT_EQ(cli::debug_text("Settings", kSettings, settings),
+            "Settings { input: \"d\\xFF.bam\", count: 7, big: None, ratio: 1.5, name: \"two "
+            "words\", tags: [\"a\", \"b\"], files: None, loud: false }");
+
+  Settings given;
+  cli::fill(given, kSettings,
+            parsed(command, {"-i", "x", "-c", "255", "--big", "18446744073709551615", "--ratio=-0",
+                             "--name=", "-F", "f 1", "--files", "\xfe", "-l", "--tags"}));
+  EXPECT_EQ(cli::debug_text("Settings", kSettings, given),
+            "Settings { input: \"x\", count: 255, big: Some(18446744073709551615), ratio: -0.0, "
+            "name: \"\", tags: [], files: Some([\"f 1\", \"\\xFE\"]), loud: true }");
+}
+
+TEST(CliChoice, EachLetterCaseRule) {
+  enum class Mode { fast, slow };
+  constexpr cli::Choice<Mode> kLower[] = {
+      {"fast", Mode::fast}, {"", Mode::fast}, {"slow", Mode::slow}};
+  constexpr cli::Choice<Mode> kUpper[] = {{"FAST", Mode::fast}, {"SLOW", Mode::slow}};
+  using cli::LetterCase;
+  EXPECT_EQ(cli::choose(kLower, "slow", LetterCase::exact), Mode::slow);
+  EXPECT_EQ(cli::choose(kLower, "", LetterCase::exact), Mode::fast);
+  EXPECT_EQ(cli::choose(kLower, "Slow", LetterCase::exact).error(), "Slow");
+  EXPECT_EQ(cli::choose(kLower, "SlOW", LetterCase::ascii_lower), Mode::slow);
+  EXPECT_EQ(cli::choose(kLower, "SL\u00d6W", LetterCase::ascii_lower).error(), "sl\u00d6w");
+  EXPECT_EQ(cli::choose(kUpper, "Fast", LetterCase::ascii_upper), Mode::fast);
+  EXPECT_EQ(cli::choose(kUpper, "fast ", LetterCase::ascii_upper).error(), "FAST ");
+  EXPECT_EQ(cli::choose(kUpper, "\u0131ast", LetterCase::ascii_upper).error(), "\u0131AST");
 }
 
 TEST(CliSubcommands, ChosenSubcommandAndItsValues) {

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bigwig_errors.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "track_output.hpp"
 
@@ -209,16 +208,6 @@ TEST(WriteBigWig, OutputPermissionsFollowTheUmask) {
   struct stat st;
   ASSERT_EQ(::stat(tmp.file("out.bw").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-TEST(WriteBigWig, ErrorWrappers) {
-  EXPECT_EQ(velkin::wrap_create_file_error(13).message(),
-            "Failed to create the bigWig file: Os { code: 13, kind: PermissionDenied, message: "
-            "\"Permission denied\" }");
-  EXPECT_EQ(
-      velkin::wrap_write_error(platform::bigwig::WriteError::io(platform::Error::os(28))).message(),
-      "Failed to write the bigWig file: IoError(Os { code: 28, kind: StorageFull, message: "
-      "\"No space left on device\" })");
 }
 
 }  // namespace

@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "chunk_text.hpp"
 
 namespace velkin {
 namespace {
+
+std::string value_text(double x) {
+  char buffer[kNumberTextCapacity];
+  return std::string(buffer, write_value(x, buffer));
+}
 
 TEST(NumberText, WorkedExamples) {
   struct Row {
@@ -56,47 +63,8 @@ TEST(NumberText, WorkedExamples) {
       {45.0 * (1.0 / 30.0), "1.5"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(format_value(row.x), row.text) << "x = " << row.x;
+    EXPECT_EQ(value_text(row.x), row.text) << "x = " << row.x;
   }
-}
-
-TEST(NumberText, FixExponentTrimsTheMantissaAndPadsTheExponent) {
-  struct Row {
-    const char* in;
-    const char* out;
-  };
-  const Row rows[] = {
-      {"1.00000e+06", "1e+06"},
-      {"1.50000e-7", "1.5e-07"},
-      {"1.23457e+100", "1.23457e+100"},
-      {"2e5", "2e+05"},
-      {"2.0e-005", "2e-05"},
-      {"3.10e", "3.1e+00"},
-      {"3.10e+", "3.1e+00"},
-      {"3.10ex", "3.1e+00"},
-      {"1e99999999999", "1e+00"},
-      {"1e-2147483648", "1e-2147483648"},
-      {"12.500", "12.5"},
-      {"100", "100"},
-      {"100.000", "100"},
-      {"", ""},
-  };
-  for (const Row& row : rows) EXPECT_EQ(fix_exponent(row.in), row.out) << row.in;
-}
-
-TEST(NumberText, TrimFractionZerosOnlyTouchesTextsWithAPoint) {
-  EXPECT_EQ(trim_fraction_zeros("100"), "100");
-  EXPECT_EQ(trim_fraction_zeros("100.0"), "100");
-  EXPECT_EQ(trim_fraction_zeros("0.250"), "0.25");
-  EXPECT_EQ(trim_fraction_zeros("5."), "5");
-  EXPECT_EQ(trim_fraction_zeros("0.000"), "0");
-  EXPECT_EQ(trim_fraction_zeros(""), "");
-}
-
-TEST(BedgraphLine, ChromStartEndAndValueSeparatedByTabs) {
-  std::string text = "x";
-  format_bedgraph_line(text, "chr1", 0, 4294967295u, 1.0 / 3.0);
-  EXPECT_EQ(text, "xchr1\t0\t4294967295\t0.333333\n");
 }
 
 Chunk chunk_at(std::uint32_t start, std::uint32_t end) {
@@ -167,6 +135,11 @@ TEST(ChunkText, NoBinsNoLine) {
   }
 }
 
+TEST(ChunkText, PositionsUpToTheLargestReferenceEnd) {
+  EXPECT_EQ(text_of({1}, 1.0 / 3.0, kFixed, 4294967245u, 4294967295u),
+            "chr2\t4294967245\t4294967295\t0.333333\n");
+}
+
 TEST(ChunkText, CountsStopGrowingAtTwoToThe24) {
   float count = 16777216.0f;
   count += 1.0f;
@@ -187,7 +160,8 @@ std::string plain_merge(const Chunk& chunk, const std::vector<float>& counts, st
     if (same) continue;
     const auto end = std::min<std::uint32_t>(chunk.end, chunk.start + i * bin);
     if (!std::isnan(value(first))) {
-      format_bedgraph_line(text, chunk.chrom, chunk.start + first * bin, end, value(first));
+      text += fmt::format("{}\t{}\t{}\t{}\n", chunk.chrom, chunk.start + first * bin, end,
+                          value_text(value(first)));
     }
     first = i;
   }

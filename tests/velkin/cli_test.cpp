@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "platform/cli/option_table.hpp"
 
 namespace {
 
@@ -225,16 +226,6 @@ TEST(VelkinCli, MisspeltOptionGetsATip) {
                 kHint);
 }
 
-TEST(VelkinCli, ErrorWhileFillingCliIsFramedLikeAParserError) {
-  const platform::cli::Report report =
-      velkin::format_cli_error("the following required argument was not provided: bam");
-  EXPECT_EQ(report.text(),
-            std::string("error: the following required argument was not provided: bam\n") + kUsage +
-                kHint);
-  EXPECT_EQ(report.status, 2);
-  EXPECT_FALSE(report.to_stdout);
-}
-
 TEST(VelkinCli, DefaultsFillEveryField) {
   const Cli cli = cli_of({"--verbose"});
   EXPECT_EQ(velkin::fmt_cli_debug(cli),
@@ -374,7 +365,7 @@ TEST(VelkinCli, ScaleFactorDebugForm) {
   };
   for (const Row& row : rows) {
     const Cli cli = cli_of({std::string("--scaleFactor=") + row.argument});
-    EXPECT_EQ(velkin::debug_f64(cli.scale_factor), row.shown) << row.argument;
+    EXPECT_EQ(platform::cli::debug_f64(cli.scale_factor), row.shown) << row.argument;
     EXPECT_NE(velkin::fmt_cli_debug(cli).find(std::string("scale_factor: ") + row.shown + ", "),
               std::string::npos);
   }

@@ -23,8 +23,9 @@ namespace bw = platform::bigwig;
 
 namespace {
 
-// The reading thread and two encoding threads at least. A track over many small chromosomes
-// costs a compression per block however short, and the run's other processors can take them.
+// The reading thread and two encoding threads at least, where there are processors for them. A
+// track over many small chromosomes costs a compression per block however short, and the run's
+// other processors can take them.
 constexpr std::size_t kLeastWriterThreads = 3;
 
 bw::WriterSettings writer_settings() {
@@ -141,7 +142,8 @@ std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads) {
-  auto pool = platform::ThreadPool::create(std::max(threads, kLeastWriterThreads));
+  auto pool = platform::ThreadPool::create(
+      platform::capped_threads(std::max(threads, kLeastWriterThreads)));
   if (!pool) return platform::fail(std::move(pool.error()));
   auto file = platform::AtomicOutput::create(path);
   if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));

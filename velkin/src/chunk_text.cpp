@@ -31,7 +31,8 @@ std::int32_t read_exponent(std::string_view text) {
   return static_cast<std::int32_t>(*parsed);
 }
 
-// Writes fix_exponent(text) to `out`, which has room for text.size() + 3 bytes (a sign and
+// Writes `text`, a number in fixed or exponent form, to `out` with its mantissa's fraction zeros
+// and point trimmed and its exponent as a sign and at least two digits. `out`, which has room for text.size() + 3 bytes (a sign and
 // padding are the most the rewrite adds); returns the length written.
 std::size_t fix_exponent_to(std::string_view text, char* out) {
   const std::size_t e_at = text.find('e');
@@ -77,21 +78,6 @@ std::size_t write_value(double x, char* out) {
     result = std::to_chars(raw, raw + sizeof raw, x, std::chars_format::scientific, 5);
   }
   return fix_exponent_to(std::string_view(raw, static_cast<std::size_t>(result.ptr - raw)), out);
-}
-
-std::string format_value(double x) {
-  char buffer[kNumberTextCapacity];
-  return std::string(buffer, write_value(x, buffer));
-}
-
-std::string fix_exponent(std::string_view text) {
-  std::string out(text.size() + 3, '\0');
-  out.resize(fix_exponent_to(text, out.data()));
-  return out;
-}
-
-std::string trim_fraction_zeros(std::string_view text) {
-  return std::string(text.substr(0, trimmed_length(text)));
 }
 
 namespace {
@@ -147,13 +133,6 @@ std::string_view ValueTexts::text(float count, double value) {
     }
   }
   return std::string_view(scratch_, write_value(value, scratch_));
-}
-
-void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
-                          std::uint32_t end, double value) {
-  char value_text[kNumberTextCapacity];
-  append_line(text, chrom, start, end,
-              std::string_view(value_text, write_value(value, value_text)));
 }
 
 namespace {

@@ -15,24 +15,11 @@ namespace velkin {
 // Longest number text is 13 bytes ("-1.23457e+308"); room to spare for the raw conversion.
 inline constexpr std::size_t kNumberTextCapacity = 48;
 
-// The number text of `x` written to `out` (at least kNumberTextCapacity bytes); returns its length.
-// Used on the hot path: nothing is allocated.
-std::size_t write_value(double x, char* out);
-
+// The number text of `x` written to `out` (at least kNumberTextCapacity bytes); returns its length:
 // "0" for either zero, "nan", "inf", "-inf"; else six significant digits, fixed form for decimal
-// exponents -4 to 5 and exponent form otherwise, the form chosen before rounding.
-std::string format_value(double x);
-
-// Trims the mantissa's fraction zeros and rewrites the exponent as a sign and at least two digits;
-// a text without 'e' is only trimmed.
-std::string fix_exponent(std::string_view text);
-
-// Removes trailing '0' and then trailing '.' characters from a text that contains a '.'.
-std::string trim_fraction_zeros(std::string_view text);
-
-// Appends "{chrom}\t{start}\t{end}\t{value}\n" to `text`.
-void format_bedgraph_line(std::string& text, std::string_view chrom, std::uint32_t start,
-                          std::uint32_t end, double value);
+// exponents -4 to 5 and exponent form (a sign and at least two exponent digits) otherwise, the
+// form chosen before rounding, trailing fraction zeros and point removed. Nothing is allocated.
+std::size_t write_value(double x, char* out);
 
 // How the bins of a chunk become lines.
 struct TextMode {

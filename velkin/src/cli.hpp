@@ -6,15 +6,14 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/cli/command.hpp"
+#include "platform/cli/report.hpp"
 
 namespace velkin {
 
 // The parsed command line, built once and only read afterwards. Paths hold the argument's bytes
-// unchanged; texts are valid UTF-8. Field order is the order of the options in help and debug text.
+// unchanged; texts are valid UTF-8. A field's initial value is its option's default.
 struct Cli {
   std::string bam;            // path
   std::string out_file_name;  // path
@@ -48,17 +47,7 @@ Cli parse_cli(int argc, char** argv);
 // error report comes back instead of the Cli.
 std::expected<Cli, platform::cli::Report> try_parse_cli(std::span<const std::string> args);
 
-// Adds the option group "Cli", the 22 options, the version and the about text to `command`.
-void define_cli_options(platform::cli::Command& command);
-
-// Completes an error met while filling Cli against a fresh command, as the parser completes its
-// own errors: "error: ", the usage line and the closing hint.
-platform::cli::Report format_cli_error(std::string_view message);
-
-// The one-line debug text of `cli`: "Cli { bam: \"...\", ... }".
+// The one-line debug text of `cli`, fields in option order: "Cli { bam: \"...\", ... }".
 std::string fmt_cli_debug(const Cli& cli);
-
-// The debug text of a 64-bit float: shortest round-trip digits, "1.0", "0.001", "1e16", "2.5e-5".
-std::string debug_f64(double value);
 
 }  // namespace velkin

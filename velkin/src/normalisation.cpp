@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/cli/choice.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace velkin {
@@ -21,12 +22,14 @@ constexpr double RPGC_READ_LEN_ESTIMATE = 50.0;
 enum class NormalizationMethod { None, RPKM, CPM, BPM, RPGC };
 
 Result<NormalizationMethod> parse_method(std::string_view text) {
-  if (text.empty() || text == "None") return NormalizationMethod::None;
-  if (text == "RPKM") return NormalizationMethod::RPKM;
-  if (text == "CPM") return NormalizationMethod::CPM;
-  if (text == "BPM") return NormalizationMethod::BPM;
-  if (text == "RPGC") return NormalizationMethod::RPGC;
-  return fail("Unknown --normalizeUsing: {}", text);
+  using platform::cli::Choice;
+  static constexpr Choice<NormalizationMethod> kMethods[] = {
+      {"", NormalizationMethod::None},     {"None", NormalizationMethod::None},
+      {"RPKM", NormalizationMethod::RPKM}, {"CPM", NormalizationMethod::CPM},
+      {"BPM", NormalizationMethod::BPM},   {"RPGC", NormalizationMethod::RPGC}};
+  auto method = platform::cli::choose(kMethods, text, platform::cli::LetterCase::exact);
+  if (!method) return fail("Unknown --normalizeUsing: {}", method.error());
+  return *method;
 }
 
 std::uint64_t total_mapped(const Cli& cli, const ChromList& chroms,

@@ -28,12 +28,10 @@ void progress(std::string_view line) {
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// --numberOfProcessors, or every usable processor for 0, at most platform::kMostThreads. The
-// counting pool has no more threads than chunks, which would never get work.
+// --numberOfProcessors, or every usable processor for 0; never more than the usable processors.
 std::size_t requested_threads(std::uint64_t requested) {
-  const std::uint64_t n = requested == 0 ? platform::usable_processors() : requested;
-  constexpr std::uint64_t max_threads = platform::kMostThreads;
-  return static_cast<std::size_t>(std::min(n, max_threads));
+  if (requested == 0) return platform::usable_processors();
+  return platform::capped_threads(static_cast<std::size_t>(requested));
 }
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the

@@ -40,7 +40,7 @@ platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& 
 
 // A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads as a
 // stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
-// thread and two encoding ones). `chroms` gives the chromosome lengths; of two header entries of
+// thread and two encoding ones) where the usable processors allow. `chroms` gives the chromosome lengths; of two header entries of
 // one name, the later one's length counts.
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,

@@ -135,7 +135,7 @@ platform::Result<> write_matrix(const std::string& path, const ScoreMatrix& matr
   if (!file) return std::unexpected(std::move(file.error()));
   // Formatting and above all compressing the rows is most of the cost of this file, so both use
   // the run's threads; the bytes written do not depend on their number.
-  auto gzip = platform::GzipWriter::create(file->fd(), output_threads(params.threads));
+  auto gzip = platform::GzipWriter::create(file->fd(), platform::capped_threads(params.threads));
   if (!gzip) return std::unexpected(std::move(gzip.error()));
 
   if (auto written = gzip->write(header_line(matrix, sample_labels, params)); !written) {

@@ -58,7 +58,7 @@ platform::Result<> write_matrix_values(const std::string& path, const ScoreMatri
 
   // The rows are formatted on the run's threads; they reach the file in row order.
   std::optional<platform::ThreadPool> pool;
-  if (const std::size_t threads = output_threads(params.threads); threads > 1) {
+  if (const std::size_t threads = platform::capped_threads(params.threads); threads > 1) {
     auto created = platform::ThreadPool::create(threads);
     if (!created) return std::unexpected(std::move(created.error()));
     pool.emplace(std::move(*created));

@@ -15,13 +15,6 @@
 
 namespace orsimo {
 
-// The threads that format and compress an output file: the run's threads, but no more than there
-// are processors to run them. More would only wait for a processor, and at a large
-// --numberOfProcessors a pool would start thousands of threads for one file.
-inline std::size_t output_threads(std::size_t run_threads) {
-  return std::min(run_threads, platform::usable_processors());
-}
-
 // Rows per chunk for texts of about 512 KiB, from a rough size of one row.
 inline std::size_t rows_per_chunk(std::size_t bytes_per_row) {
   return std::max<std::size_t>(1, (512 * 1024) / std::max<std::size_t>(bytes_per_row, 1));

@@ -8,26 +8,28 @@
 
 #include "orsimo/src/median.hpp"
 #include "orsimo/src/stable_sort.hpp"
-#include "platform/text/ascii_case.hpp"
+#include "platform/cli/choice.hpp"
 
 namespace orsimo {
 
 SortOrder parse_sort_order(std::string_view text) {
-  const std::string lowered = platform::ascii_lower(text);
-  if (lowered == "no") return SortOrder::No;
-  if (lowered == "ascend") return SortOrder::Ascend;
-  if (lowered == "descend") return SortOrder::Descend;
-  return SortOrder::Keep;
+  using platform::cli::Choice;
+  static constexpr Choice<SortOrder> kOrders[] = {{"keep", SortOrder::Keep},
+                                                  {"no", SortOrder::No},
+                                                  {"ascend", SortOrder::Ascend},
+                                                  {"descend", SortOrder::Descend}};
+  return platform::cli::choose(kOrders, text, platform::cli::LetterCase::ascii_lower)
+      .value_or(SortOrder::Keep);
 }
 
 SortKey parse_sort_key(std::string_view text) {
-  const std::string lowered = platform::ascii_lower(text);
-  if (lowered == "median") return SortKey::Median;
-  if (lowered == "max") return SortKey::Max;
-  if (lowered == "min") return SortKey::Min;
-  if (lowered == "sum") return SortKey::Sum;
-  if (lowered == "region_length") return SortKey::RegionLength;
-  return SortKey::Mean;
+  using platform::cli::Choice;
+  static constexpr Choice<SortKey> kKeys[] = {
+      {"mean", SortKey::Mean}, {"median", SortKey::Median},
+      {"max", SortKey::Max},   {"min", SortKey::Min},
+      {"sum", SortKey::Sum},   {"region_length", SortKey::RegionLength}};
+  return platform::cli::choose(kKeys, text, platform::cli::LetterCase::ascii_lower)
+      .value_or(SortKey::Mean);
 }
 
 double row_sort_key(SortKey key, std::span<const float> values, const Region& region,
