@@ -7,6 +7,7 @@ import gzip
 import json
 import os
 import resource
+import shutil
 import struct
 import subprocess
 import unittest
@@ -17,7 +18,8 @@ import pyBigWig
 from test_orsimo_run import fetch_real_gtf
 from bigwig_shapes import with_overlapping_chrom_tree, with_overlapping_index
 from test_velkin_count import real_bam
-from velkin_fixtures import Read, make_bam
+from velkin_fixtures import (Read, make_bam, patch_record, read_bai, read_chunks, write_bai,
+                             METADATA_BIN)
 from scratch_dir import ScratchDirCase
 
 VELKIN = os.environ["VELKIN"]
@@ -197,6 +199,195 @@ class VelkinDamagedInputs(Case):
         self.assert_fails_before_output(
             bam, f"Error: index {bam}.bai does not belong to this BAM file: it lists 1 reference "
             "sequences, the header 2\n")
+
+    def index_with(self, change, bai=None):
+        """The index's bytes after `change(references)` edits its parsed references in place."""
+        references, tail = read_bai(self.bai_bytes if bai is None else bai)
+        change(references)
+        return write_bai(references, tail)
+
+    def test_bam_or_index_that_do_not_describe_the_same_file(self):
+        # Each index lists the records of the two references (chr1, chr2) of the example BAM in
+        # one chunk each, and one linear index entry each.
+        eof_block = self.bam_bytes[-28:]
+        cut = self.blocks[2][0]
+
+        def chunk(tid):
+            return next(chunks for number, chunks in self.references[tid]["bins"]
+                        if number != METADATA_BIN)[0]
+
+        self.references, _ = read_bai(self.bai_bytes)
+        chr1_begin, chr1_end = chunk(0)
+        chr2_begin, chr2_end = chunk(1)
+
+        def reversed_chunk(refs):
+            for number, chunks in refs[1]["bins"]:
+                if number != METADATA_BIN:
+                    chunks[0] = [chunks[0][1], chunks[0][0]]
+
+        def linear_past_the_chunks(refs):
+            refs[0]["linear"][0] = chr1_end
+
+        def chr1_over_chr2(refs):
+            for number, chunks in refs[0]["bins"]:
+                if number != METADATA_BIN:
+                    chunks[0][1] = chr2_end
+
+        def inside_a_block(refs):
+            # One byte into the block where chr2's records start: no block starts there.
+            moved = ((chr2_begin >> 16) + 1) << 16
+            for number, chunks in refs[1]["bins"]:
+                if number != METADATA_BIN:
+                    chunks[0][0] = moved
+            refs[1]["linear"][0] = moved
+
+        def mismatch(bam, reason):
+            return (f"Error: index {bam}.bai does not match the BAM file {bam}: {reason}; "
+                    "re-index it with `samtools index`\n")
+
+        cases = [
+            ("cut at a block boundary", self.bam_bytes[:cut], self.bai_bytes,
+             lambda bam: f"Error: BAM file {bam} is truncated: its index lists records past its "
+             "end\n"),
+            ("cut, with an end-of-file block", self.bam_bytes[:cut] + eof_block, self.bai_bytes,
+             lambda bam: mismatch(bam, "it lists records past the end of the file")),
+            ("a chunk that ends before it begins", self.bam_bytes,
+             self.index_with(reversed_chunk),
+             lambda bam: mismatch(bam, "it lists a chunk of chr2 that ends before it begins")),
+            ("a linear index entry past the chunks", self.bam_bytes,
+             self.index_with(linear_past_the_chunks),
+             lambda bam: mismatch(bam, "its linear index for chr1 points past the records it "
+                                  "lists")),
+            ("chr1's chunk over chr2's records", self.bam_bytes, self.index_with(chr1_over_chr2),
+             lambda bam: mismatch(bam, "a record of another reference lies among the records it "
+                                  "lists for one")),
+            ("chr2's records said to start inside a block", self.bam_bytes,
+             self.index_with(inside_a_block),
+             lambda bam: mismatch(bam, "no record starts where it points")),
+        ]
+        self.assertLess(chr1_begin, chr1_end)
+        for name, bam_bytes, bai_bytes, expected in cases:
+            with self.subTest(name):
+                bam = self.damaged_bam(name.replace(" ", "_").replace("'", ""), bam_bytes,
+                                       bai_bytes)
+                self.assert_fails_before_output(bam, expected(bam))
+
+    def test_index_of_a_rewritten_bam_with_the_same_header(self):
+        # The BAM was written again with more chr2 records after it was indexed: its header and
+        # chr1's records, and so their offsets, are the same, but chr2's records go on past the
+        # last chunk of the old index. (Only chr2's count fails, whatever the thread order.)
+        with open(EXAMPLE_SAM) as f:
+            lines = f.read().splitlines()
+        header = [line for line in lines if line.startswith("@")]
+        records = [line for line in lines if not line.startswith("@")]
+        chr1 = [r for r in records if r.split("\t")[2] == "chr1"]
+        chr2 = [r for r in records if r.split("\t")[2] == "chr2"]
+        paths = {}
+        for name, kept in (("old", chr1 + chr2[:150]), ("new", chr1 + chr2)):
+            sam = self.write(name + ".sam", "\n".join(header + kept) + "\n")
+            paths[name] = self.path(name + ".bam")
+            subprocess.run(["samtools", "sort", "--no-PG", "-o", paths[name], sam], check=True,
+                           capture_output=True)
+        subprocess.run(["samtools", "index", paths["old"]], check=True, capture_output=True)
+        shutil.copy(paths["old"] + ".bai", paths["new"] + ".bai")
+        bam = paths["new"]
+        self.assert_fails_before_output(
+            bam, f"Error: index {bam}.bai does not match the BAM file {bam}: mapped records of a "
+            "reference follow the last one it lists; re-index it with `samtools index`\n")
+
+    def test_linear_index_going_backwards(self):
+        # Sorted records over several 16 kb windows, and two linear index entries swapped.
+        reads = [Read(i * 5000, name=f"read{i}") for i in range(1, 40)]
+        bam = make_bam(self.dir, [("chr1", 300_000)], reads, name="windows")
+        with open(bam + ".bai", "rb") as f:
+            bai = f.read()
+
+        def swap(refs):
+            linear = refs[0]["linear"]
+            self.assertGreater(len(linear), 5)
+            self.assertLess(linear[2], linear[3])
+            linear[2], linear[3] = linear[3], linear[2]
+        with open(bam + ".bai", "wb") as f:
+            f.write(self.index_with(swap, bai))
+        self.assert_fails_before_output(
+            bam, f"Error: index {bam}.bai does not match the BAM file {bam}: its linear index for "
+            "chr1 goes backwards; re-index it with `samtools index`\n")
+
+    def test_records_out_of_coordinate_order(self):
+        # Indexed while sorted, then a record changed to lie before the one it follows: every
+        # offset of the index still holds.
+        reads = [Read(100, "10M", name="first"), Read(200, "10M", name="second"),
+                 Read(300, "10M", name="third"), Read(50, "10M", chrom="chr2", name="other"),
+                 Read(80, "10M", chrom="chr2", name="last")]
+        refs = [("chr1", 1000), ("chr2", 1000)]
+        cases = [
+            ("position", "third", {"pos": 150},
+             'record "third" at position 151 follows one at position 201'),
+            ("reference", "last", {"ref_id": 0, "pos": 500},
+             'record "last" of an earlier reference follows one of a later reference'),
+        ]
+        for name, record, fields, reason in cases:
+            with self.subTest(name):
+                bam = make_bam(self.dir, refs, reads, name=f"unsorted_{name}", uncompressed=True)
+                patch_record(bam, record, **fields)
+                self.assert_fails_before_output(
+                    bam, f"Error: BAM file {bam} is not sorted by coordinate: {reason}; sort it "
+                    "with `samtools sort`\n")
+
+    @unittest.skipIf(shutil.which("PicardCommandLine") is None, "Picard is not installed")
+    def test_unsorted_bam_indexed_by_picard(self):
+        # Picard indexes a BAM whose positions go back within a reference without complaint;
+        # its linear index then goes backwards too.
+        reads = [Read(100, name="r0"), Read(6_000_000, name="r1"), Read(20_000, name="r2"),
+                 Read(200, name="r3"), Read(9_000_000, name="r4"), Read(500, chrom="chr2")]
+        sam = self.write("unsorted.sam", "".join(
+            ["@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:chr1\tLN:12000000\n@SQ\tSN:chr2\tLN:1000\n"]
+            + [read.sam(f"s{i}") + "\n" for i, read in enumerate(reads)]))
+        bam = self.path("unsorted.bam")
+        subprocess.run(["samtools", "view", "-b", "-o", bam, sam], check=True, capture_output=True)
+        subprocess.run(["PicardCommandLine", "BuildBamIndex", f"I={bam}", f"O={bam}.bai"],
+                       check=True, capture_output=True)
+        self.assert_fails_before_output(
+            bam, f"Error: BAM file {bam} is not sorted by coordinate: record \"r2\" at position "
+            "20001 follows one at position 6000001; sort it with `samtools sort`\n")
+
+    def test_index_without_mapped_read_counts(self):
+        # As bamtools writes it: no metadata pseudo-bins. Counting needs none; a normalisation
+        # by the mapped total cannot do without them.
+        def strip(refs):
+            for reference in refs:
+                reference["bins"] = [b for b in reference["bins"] if b[0] != METADATA_BIN]
+        bam = self.damaged_bam("no_counts", self.bam_bytes, self.index_with(strip))
+        for method in ("CPM", "RPKM", "BPM", "RPGC"):
+            with self.subTest(method):
+                self.assert_fails_before_output(
+                    bam, f"Error: index {bam}.bai holds no mapped-read counts (needed by "
+                    f"--normalizeUsing {method}); re-index it with `samtools index`\n",
+                    "--normalizeUsing", method, "--effectiveGenomeSize", 1000)
+        expected = self.path("expected.bedgraph")
+        self.assertEqual(self.velkin(self.bam, expected, "--outFileFormat", "bedgraph"), (0, ""))
+        for args in ([], ["--normalizeUsing", "None"],
+                     ["--normalizeUsing", "CPM", "--ignoreForNormalization", "chr1", "chr2"]):
+            with self.subTest(args=args):
+                out = self.path("no_counts.bedgraph")
+                self.assertEqual(self.velkin(bam, out, "--outFileFormat", "bedgraph", *args),
+                                 (0, ""))
+                if not args[2:]:
+                    self.assertEqual(self.read(out), self.read(expected))
+
+    def test_bam_without_its_end_of_file_block(self):
+        # Possibly cut short, possibly from an old writer: one warning, and the same track.
+        bam = self.damaged_bam("no_eof", self.bam_bytes[:-28])
+        for form in ("bedgraph", "bigwig"):
+            with self.subTest(form=form):
+                expected, out = self.path(f"expected.{form}"), self.path(f"no_eof.{form}")
+                self.assertEqual(self.velkin(self.bam, expected, "--outFileFormat", form), (0, ""))
+                self.assertEqual(
+                    self.velkin(bam, out, "--outFileFormat", form, "-p", 4),
+                    (0, f"Warning: BAM file {bam} has no end-of-file marker: it may be "
+                     "truncated\n"))
+                self.assertEqual(self.read(out), self.read(expected))
+        self.assert_no_temporary_file()
 
     def test_directories_given_for_files(self):
         directory = self.path("a_dir")

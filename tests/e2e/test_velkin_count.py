@@ -8,8 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from velkin_fixtures import (Read, bedgraph, make_bam, number_text, patch_record,
-                             rename_references, run_velkin)
+from velkin_fixtures import (METADATA_BIN, Read, bedgraph, make_bam, number_text, patch_record,
+                             read_bai, rename_references, run_velkin, write_bai)
 from scratch_dir import ScratchDirCase
 
 PAIR_FORWARD = 0x1 | 0x2 | 0x20  # proper pair, mate on the reverse strand
@@ -68,37 +68,73 @@ class Chunks(VelkinCase):
         self.assertEqual(text, bedgraph(("chr1", 0, 7_000_000, 1), ("chr1", 7_000_000, 14_000_000, 1),
                                         ("chr1", 14_000_000, 15_000_000, 0)))
 
-    def test_pair_reads_further_than_the_window_pad_are_not_seen_by_the_next_chunk(self):
-        # The fragment [4,998,500, 5,000,300) reaches 300 bases into the second chunk, but the read
-        # lies 1,500 bases before it: outside the default 1,000-base window pad.
+    def test_a_pair_counts_the_same_across_a_chunk_edge_as_away_from_it(self):
+        # Both mates of a proper pair with a 1,500-base template stand for the same fragment:
+        # every base of it counts 2, also where it crosses into the next chunk. With
+        # --extendReads the next chunk examines reads as far back as the longest pair template
+        # (2,000 bases), whatever the extension length.
+        def pair(start, tlen):
+            mate = start + tlen - 50
+            return [Read(start, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=mate, tlen=tlen),
+                    Read(mate, flag=PAIR_REVERSE, mate_chrom="chr1", mate_start=start,
+                         tlen=-tlen)]
+
+        bam = self.bam(pair(1_000_000, 1500) + pair(4_998_800, 1500),
+                       refs=[("chr1", 12_000_000)])
+        for extension in (200, 1500, 3000):
+            with self.subTest(extension=extension):
+                self.assertEqual(
+                    self.track(bam, "--binSize", 100, "--skipNonCoveredRegions", "-e", extension),
+                    bedgraph(("chr1", 1_000_000, 1_001_500, 2), ("chr1", 4_998_800, 5_000_000, 2),
+                             ("chr1", 5_000_000, 5_000_300, 2)))
+        # Without extension a read counts where it lies.
+        self.assertEqual(self.track(bam, "--binSize", 100, "--skipNonCoveredRegions"),
+                         bedgraph(("chr1", 1_000_000, 1_000_100, 1),
+                                  ("chr1", 1_001_400, 1_001_500, 1),
+                                  ("chr1", 4_998_800, 4_998_900, 1),
+                                  ("chr1", 5_000_200, 5_000_300, 1)))
+
+    def test_extension_reaches_the_next_chunk_from_within_the_window_pad(self):
+        # The fragment [4,998,500, 5,000,300) reaches 300 bases into the second chunk from a read
+        # 1,500 bases before it: inside the 2,000-base pad of --extendReads.
         reads = [Read(4_998_500, flag=PAIR_FORWARD, mate_chrom="chr1", mate_start=5_000_250,
                       tlen=1800)]
         bam = self.bam(reads, refs=[("chr1", 12_000_000)])
         args = ["--binSize", 100, "--skipNonCoveredRegions"]
-        self.assertEqual(self.track(bam, *args, "-e", 200),
-                         bedgraph(("chr1", 4_998_500, 5_000_000, 1)))
-        # --extendReads above 1,000 widens the window; a pair read keeps its template.
-        self.assertEqual(self.track(bam, *args, "-e", 5000),
-                         bedgraph(("chr1", 4_998_500, 5_000_000, 1), ("chr1", 5_000_000, 5_000_300, 1)))
+        for extension in (200, 5000):
+            self.assertEqual(self.track(bam, *args, "-e", extension),
+                             bedgraph(("chr1", 4_998_500, 5_000_000, 1),
+                                      ("chr1", 5_000_000, 5_000_300, 1)))
+        # A template longer than 2,000 bases is no pair's: the read is extended by the length.
+        reads = [Read(4_997_500, "1M", flag=PAIR_FORWARD, mate_chrom="chr1",
+                      mate_start=5_000_250, tlen=2800)]
+        bam = self.bam(reads, refs=[("chr1", 12_000_000)])
+        self.assertEqual(self.track(bam, *args, "-e", 2600),
+                         bedgraph(("chr1", 4_997_500, 5_000_000, 1),
+                                  ("chr1", 5_000_000, 5_000_100, 1)))
+        # A pad of 2,000 bases would not see it: the extension widens the window.
+        self.assertEqual(self.track(bam, *args, "-e", 2400),
+                         bedgraph(("chr1", 4_997_500, 4_999_900, 1)))
 
     def test_window_borders_with_reads_that_cover_one_base(self):
         # Pair reads without reference bases: each covers one base, so whether a chunk sees it
-        # depends only on that base lying inside [start - 1000, end + 1000).
+        # depends only on that base lying inside [start - 2000, end + 2000) (--extendReads).
         def pair(start, flag, mate_start, tlen):
             return Read(start, "5S", flag=flag, mate_chrom="chr1", mate_start=mate_start, tlen=tlen)
 
-        reads = [pair(4_998_999, PAIR_FORWARD, 5_000_400, 1500),  # 1,001 before chunk 2: unseen
-                 pair(4_999_000, PAIR_FORWARD, 5_000_400, 1500),  # 1,000 before: seen
-                 pair(5_001_000, PAIR_REVERSE, 4_999_700, -1301),  # 1,000 after chunk 1: unseen
-                 pair(5_000_999, PAIR_REVERSE, 4_999_800, -1200)]  # 999 after: seen
+        reads = [pair(4_998_001, PAIR_FORWARD, 4_999_995, 2000),  # 1,999 before chunk 2: seen
+                 pair(5_001_998, PAIR_REVERSE, 4_999_999, -2000),  # 1,998 after chunk 1: seen
+                 # Mates further away than their templates say: only where the read lies counts.
+                 pair(5_002_000, PAIR_REVERSE, 4_999_700, -1301),  # 2,000 after chunk 1: unseen
+                 pair(5_001_999, PAIR_REVERSE, 4_999_800, -1200)]  # 1,999 after: seen
         text = self.count(reads, "-e", 100, "--binSize", 100, "--skipNonCoveredRegions",
                           refs=[("chr1", 12_000_000)])
-        self.assertEqual(text, bedgraph(("chr1", 4_998_900, 4_999_000, 1),
-                                        ("chr1", 4_999_000, 4_999_800, 2),
-                                        ("chr1", 4_999_800, 5_000_000, 3),
-                                        ("chr1", 5_000_000, 5_000_500, 3),
-                                        ("chr1", 5_000_500, 5_001_000, 2),
-                                        ("chr1", 5_001_000, 5_001_100, 1)))
+        self.assertEqual(text, bedgraph(("chr1", 4_998_000, 4_999_800, 1),
+                                        ("chr1", 4_999_800, 4_999_900, 2),
+                                        ("chr1", 4_999_900, 5_000_000, 3),
+                                        ("chr1", 5_000_000, 5_000_100, 4),
+                                        ("chr1", 5_000_100, 5_002_000, 3),
+                                        ("chr1", 5_002_000, 5_002_100, 1)))
 
     def test_references_of_length_zero_and_header_without_references(self):
         bam = self.bam([Read(10)], refs=[("chr0", 0), ("chr1", 100)])
@@ -595,9 +631,11 @@ class BadInput(VelkinCase):
         return bam
 
     def test_truncated_bam(self):
+        # Cut inside a block: the index lists records past the end of what is left.
         bam = self.damaged_bam(lambda data: data[: len(data) // 2])
         for threads in ["1", "4"]:
-            self.run_bad(bam, "Error: failed to fill whole buffer\n", "-p", threads)
+            self.run_bad(bam, f"Error: BAM file {bam} is truncated: its index lists records past "
+                         "its end\n", "-p", threads)
 
     def test_bam_cut_inside_its_header(self):
         bam = self.bam([Read(10)])
@@ -644,6 +682,141 @@ class BadInput(VelkinCase):
         for normalisation in ["None", "CPM"]:
             self.run_bad(bam, f"Error: BAM index not found: {bam}.bai. Run `samtools index`.\n",
                          "--normalizeUsing", normalisation)
+
+
+def index_writers():
+    """{name: function(bam, index path) writing the BAI index of `bam`} for the indexers that
+    scripts/bootstrap installs, and the names of those missing here."""
+    def run(*command, stdin=None, stdout=subprocess.DEVNULL):
+        subprocess.run([str(c) for c in command], check=True, stdin=stdin, stdout=stdout,
+                       stderr=subprocess.DEVNULL)
+
+    def bamtools(bam, out):
+        # bamtools writes BAM.bai beside its input only.
+        directory = tempfile.mkdtemp(dir=os.path.dirname(out))
+        link = os.path.join(directory, "in.bam")
+        os.symlink(bam, link)
+        run("bamtools", "index", "-in", link)
+        os.rename(link + ".bai", out)
+        shutil.rmtree(directory)
+
+    def biobambam2(bam, out):
+        with open(bam, "rb") as source, open(out, "wb") as sink:
+            run("bamindex", f"tmpfile={out}.tmp", stdin=source, stdout=sink)
+
+    writers = {
+        "samtools": ("samtools", lambda bam, out: run("samtools", "index", "-o", out, bam)),
+        "sambamba": ("sambamba", lambda bam, out: run("sambamba", "index", bam, out)),
+        "bamtools": ("bamtools", bamtools),
+        "biobambam2": ("bamindex", biobambam2),
+        "picard": ("PicardCommandLine", lambda bam, out: run(
+            "PicardCommandLine", "BuildBamIndex", f"I={bam}", f"O={out}")),
+    }
+    present = {name: write for name, (program, write) in writers.items()
+               if shutil.which(program)}
+    return present, sorted(set(writers) - set(present))
+
+
+class IndexWriters(VelkinCase):
+    """The index of one BAM file as each indexer writes it, and with the two linear-index shapes
+    that say nothing (all entries 0, no entries): the same tracks, byte for byte. Their bins
+    differ (samtools merges chunks), their linear indexes too (0, the previous or the next entry
+    in windows without reads; bamtools fills only windows that a read reaches into), and bamtools
+    writes no mapped-read counts."""
+
+    OPTIONS = [[], ["-e", 150], ["--binSize", 10, "-e", 300, "--centerReads"],
+               ["--binSize", 1, "--region", "chr2:100000:160000", "--ignoreDuplicates"],
+               ["--minMappingQuality", 10, "--samFlagExclude", 16, "--fixedStep", "--binSize",
+                100_000]]
+
+    def real_ish_bam(self):
+        """Several references (one without reads, one shorter than a linear window), reads every
+        few hundred bases with gaps of several windows, spliced reads across many windows, placed
+        unmapped reads among the mapped ones, proper pairs, reads that lie wholly inside others."""
+        rng = random.Random(3)
+        refs = [("chr1", 7_000_000), ("chrEmpty", 5000), ("chr2", 400_000), ("chrM", 16_569),
+                ("chr3", 90_000)]
+        reads = []
+        for chrom, length, step in (("chr1", 7_000_000, 900), ("chr2", 400_000, 300),
+                                    ("chrM", 16_569, 15), ("chr3", 90_000, 4000)):
+            position = 0
+            while True:
+                position += rng.randrange(1, step)
+                if chrom == "chr1" and 2_000_000 <= position < 2_200_000:
+                    position = 2_200_000  # a gap of a dozen windows
+                if position >= length - 3000:
+                    break
+                kind = rng.randrange(20)
+                if kind == 0 and position + 90_100 < length:
+                    reads.append(Read(position, "25M90000N25M", chrom=chrom))
+                elif kind == 1:
+                    reads.append(Read(position, "*", flag=4, chrom=chrom, mapq=0))
+                elif kind == 2:
+                    tlen = rng.randrange(200, 2000)
+                    reads.append(Read(position, "50M", flag=0x63, chrom=chrom, mate_chrom=chrom,
+                                      mate_start=position + tlen - 50, tlen=tlen))
+                    reads.append(Read(position + tlen - 50, "50M", flag=0x93, chrom=chrom,
+                                      mate_chrom=chrom, mate_start=position, tlen=-tlen))
+                else:
+                    reads.append(Read(position, f"{rng.randrange(20, 150)}M",
+                                      flag=rng.choice([0, 16, 1024]), chrom=chrom,
+                                      mapq=rng.choice([0, 10, 60])))
+        reads += [Read(None, "*", flag=4, chrom="*", mapq=0) for _ in range(20)]
+        return self.bam(reads, refs)
+
+    def tracks(self, bam, options):
+        out = []
+        for i, args in enumerate(options):
+            out.append(self.track(bam, "-p", 4, *args, out=self.path(f"t{i}.bedgraph")))
+        status, stderr = run_velkin("-b", bam, "-o", self.path("t.bw"), "-p", 4)
+        self.assertEqual((status, stderr), (0, ""))
+        with open(self.path("t.bw"), "rb") as f:
+            out.append(f.read())
+        return out
+
+    def assert_same_tracks_from_every_index(self, bam):
+        writers, missing = index_writers()
+        if missing:
+            print(f"\nindexers not installed, not compared: {', '.join(missing)}")
+        with open(bam + ".bai", "rb") as f:
+            samtools_index = f.read()
+        references, tail = read_bai(samtools_index)
+        shapes = {}
+        for name, linear in (("zero linear index", lambda n: [0] * n),
+                             ("empty linear index", lambda n: [])):
+            shapes[name] = write_bai([dict(r, linear=linear(len(r["linear"])))
+                                      for r in references], tail)
+        for name, write in writers.items():
+            out = self.path(f"{name}.bai")
+            write(bam, out)
+            with open(out, "rb") as f:
+                shapes[name] = f.read()
+        self.assertNotEqual(shapes.get("bamtools", samtools_index), samtools_index)
+        expected = self.tracks(bam, self.OPTIONS + [["--normalizeUsing", "CPM"]])
+        for name, index in shapes.items():
+            with self.subTest(name):
+                with open(bam + ".bai", "wb") as f:
+                    f.write(index)
+                counted = all(METADATA_BIN in [b[0] for b in r["bins"]]
+                              for r in read_bai(index)[0] if r["bins"])
+                options = self.OPTIONS + ([["--normalizeUsing", "CPM"]] if counted else [])
+                got = self.tracks(bam, options)
+                self.assertEqual(got[:-1], expected[:len(got) - 1])
+                self.assertEqual(got[-1], expected[-1], "bigWig")
+        with open(bam + ".bai", "wb") as f:
+            f.write(samtools_index)
+
+    def test_crafted_bam(self):
+        self.assert_same_tracks_from_every_index(self.real_ish_bam())
+
+    def test_real_bam(self):
+        real = real_bam()
+        if real is None:
+            self.skipTest("the ataqv package could not be fetched")
+        bam = self.path("real.bam")
+        shutil.copy(real, bam)
+        shutil.copy(real + ".bai", bam + ".bai")
+        self.assert_same_tracks_from_every_index(bam)
 
 
 ATAQV_PACKAGE = "ataqv"

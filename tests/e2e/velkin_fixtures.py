@@ -162,3 +162,48 @@ def number_text(x):
     e = math.floor(math.log10(abs(x)))
     text = f"{x:.{5 - e}f}" if -4 <= e <= 5 else f"{x:.5e}"
     return fix_exponent(text)
+
+
+METADATA_BIN = 37450
+
+
+def read_bai(data):
+    """The references of a BAI index's bytes, each {"bins": [[bin, [[begin, end], ...]], ...],
+    "linear": [offset, ...]} in file order, and the bytes after them."""
+    assert data[:4] == b"BAI\1"
+    (count,), at = struct.unpack_from("<i", data, 4), 8
+    references = []
+    for _ in range(count):
+        (n_bin,), at = struct.unpack_from("<i", data, at), at + 4
+        bins = []
+        for _ in range(n_bin):
+            number, n_chunk = struct.unpack_from("<Ii", data, at)
+            at += 8
+            chunks = [list(struct.unpack_from("<QQ", data, at + 16 * i)) for i in range(n_chunk)]
+            at += 16 * n_chunk
+            bins.append([number, chunks])
+        (n_linear,), at = struct.unpack_from("<i", data, at), at + 4
+        linear = list(struct.unpack_from(f"<{n_linear}Q", data, at))
+        at += 8 * n_linear
+        references.append({"bins": bins, "linear": linear})
+    return references, data[at:]
+
+
+def write_bai(references, tail=b""):
+    """The bytes of a BAI index of `references` as read_bai gives them."""
+    out = bytearray(b"BAI\1" + struct.pack("<i", len(references)))
+    for reference in references:
+        out += struct.pack("<i", len(reference["bins"]))
+        for number, chunks in reference["bins"]:
+            out += struct.pack("<Ii", number, len(chunks))
+            for begin, end in chunks:
+                out += struct.pack("<QQ", begin, end)
+        out += struct.pack("<i", len(reference["linear"]))
+        out += struct.pack(f"<{len(reference['linear'])}Q", *reference["linear"])
+    return bytes(out + tail)
+
+
+def read_chunks(reference):
+    """The [begin, end] pairs of a reference's read bins (its metadata pseudo-bin aside)."""
+    return [chunk for number, chunks in reference["bins"] if number != METADATA_BIN
+            for chunk in chunks]

@@ -537,4 +537,181 @@ TEST(ComputeScaleFactor, IgnoredNamesMatchWholeNamesExactly) {
   EXPECT_EQ(*scale(cli, chroms, counts).factor, 1000000.0);
 }
 
+// --- the index against the size of its BAM file ---
+
+namespace index_checks {
+
+using velkin::IndexFault;
+using velkin::IndexFaultAt;
+
+// Virtual offset of byte `within` of the block at `block`.
+constexpr std::uint64_t at(std::uint64_t block, std::uint64_t within = 0) {
+  return block << 16 | within;
+}
+
+struct Reference {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> chunks;
+  std::vector<std::uint64_t> linear;
+  bool metadata = true;
+  std::uint64_t mapped = 7;
+};
+
+std::string bai_of(const std::vector<Reference>& references) {
+  BaiBytes b;
+  b.magic().u32(static_cast<std::uint32_t>(references.size()));
+  for (const Reference& reference : references) {
+    b.u32((reference.chunks.empty() ? 0 : 1) + (reference.metadata ? 1 : 0));
+    if (!reference.chunks.empty()) {
+      b.u32(4681).u32(static_cast<std::uint32_t>(reference.chunks.size()));
+      for (const auto& [begin, end] : reference.chunks) b.u64(begin).u64(end);
+    }
+    if (reference.metadata) b.metadata(reference.mapped, 0);
+    b.u32(static_cast<std::uint32_t>(reference.linear.size()));
+    for (const std::uint64_t entry : reference.linear) b.u64(entry);
+  }
+  return b.str();
+}
+
+velkin::BaiIndex load(const std::vector<Reference>& references) {
+  TempDir dir;
+  const std::string bam = (dir.path() / "reads.bam").string();
+  write_file(bam + ".bai", bai_of(references));
+  auto index = velkin::load_bai(bam);
+  EXPECT_TRUE(index) << index.error().report();
+  return index ? std::move(*index) : velkin::BaiIndex{};
+}
+
+TEST(FindIndexFault, LegalShapesPassAndEachFaultIsFoundAtItsReference) {
+  constexpr std::uint64_t size = 1000;  // bytes of the BAM file
+  const Reference good{{{at(100), at(300, 5)}, {at(300, 5), at(400, 9)}},
+                       {at(100), at(150, 7), at(150, 7), at(390)}};
+  struct Row {
+    const char* what;
+    std::vector<Reference> references;
+    IndexFaultAt expected;
+  };
+  const Row rows[] = {
+      {"as samtools writes it", {good, {{}, {}}, good}, {}},
+      {"linear index all 0", {{good.chunks, {0, 0, 0, 0}}}, {}},
+      {"no linear index", {{good.chunks, {}}}, {}},
+      {"0 between entries (bamtools)", {{good.chunks, {0, at(150), 0, at(200), 0}}}, {}},
+      {"leading 0 (Picard, sambamba)", {{good.chunks, {0, 0, at(100), at(100), at(200)}}}, {}},
+      {"entries below the first chunk", {{good.chunks, {at(50), at(150)}}}, {}},
+      {"no metadata (bamtools)", {{good.chunks, good.linear, false}}, {}},
+      {"chunks that end where they begin", {{{{at(200), at(200)}}, {at(5000)}}}, {}},
+      {"a reference without chunks keeps any linear index", {{{}, {at(5000), 1}}}, {}},
+      {"last chunk ending at the end of a file without its last block",
+       {{{{at(100), at(size)}}, {at(100)}}},
+       {}},
+      {"chunk ending a byte past the end",
+       {good, {{{at(400), at(size, 1)}}, {at(400)}}},
+       {IndexFault::past_end, 1}},
+      {"chunk in the block after the end",
+       {{{{at(size + 1), at(size + 2)}}, {}}},
+       {IndexFault::past_end, 0}},
+      // Only the smallest begin of a reference is kept: a reversed chunk is told by its end.
+      {"reversed chunk beginning past the end",
+       {{{{at(100), at(200)}, {at(size + 5), at(150)}}, {}}},
+       {IndexFault::reversed_chunk, 0}},
+      {"chunk ending before it begins",
+       {good, good, {{{at(300), at(100)}}, {}}},
+       {IndexFault::reversed_chunk, 2}},
+      {"reversed chunk among good ones",
+       {{{{at(100), at(300)}, {at(250), at(200)}}, {at(100)}}},
+       {IndexFault::reversed_chunk, 0}},
+      {"linear entry at the end of the chunks",
+       {good, {good.chunks, {at(100), at(400, 9)}}},
+       {IndexFault::linear_past_chunks, 1}},
+      {"linear entry past the file",
+       {{good.chunks, {at(100), at(5000)}}},
+       {IndexFault::linear_past_chunks, 0}},
+      {"linear index going backwards",
+       {{good.chunks, {at(100), at(200), 0, at(150)}}},
+       {IndexFault::linear_out_of_order, 0}},
+      {"the first kind wins over earlier references",
+       {{good.chunks, {at(200), at(150)}},
+        {{{at(300), at(100)}}, {}},
+        good,
+        {{{at(400), at(size + 3)}}, {}}},
+       {IndexFault::past_end, 3}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(velkin::find_index_fault(load(row.references), size), row.expected) << row.what;
+  }
+}
+
+TEST(FindIndexFault, ScansOfACheckedIndexStartBeforeTheyEnd) {
+  const velkin::BaiIndex index =
+      load({{{{at(100), at(300, 5)}}, {0, at(150), 0, at(200)}}, {{}, {at(50)}}});
+  ASSERT_EQ(velkin::find_index_fault(index, 1000), IndexFaultAt{});
+  for (const std::int64_t begin : {std::int64_t{0}, std::int64_t{16384}, std::int64_t{1} << 20}) {
+    const auto scan = index.scan(0, begin);
+    ASSERT_TRUE(scan);
+    EXPECT_LT(scan->from, scan->to);
+    EXPECT_EQ(scan->to, at(300, 5));
+  }
+  EXPECT_EQ(index.scan(0, 16384)->from, at(150));
+  EXPECT_EQ(index.scan(0, 0)->from, at(100));  // an entry of 0 says nothing
+  EXPECT_FALSE(index.scan(1, 0));              // no records listed
+  EXPECT_FALSE(index.scan(2, 0));              // no such reference
+}
+
+// --- mapped-read counts the normalisation needs ---
+
+TEST(ScaleFactorOf, NormalisationsRefuseAnIndexWithoutCountsOfReferencesWithReads) {
+  const Reference counted{{{at(100), at(200)}}, {at(100)}, true, 1'000'000};
+  const Reference uncounted{{{at(200), at(300)}}, {at(200)}, false};
+  const Reference empty{{}, {}, false};
+  const ChromList chroms = chroms_named({"chr1", "chr2", "chr3"});
+  const char* refusal =
+      "Error: index {}.bai holds no mapped-read counts (needed by --normalizeUsing {}); "
+      "re-index it with `samtools index`\n";
+  struct Row {
+    const char* what;
+    std::vector<Reference> references;
+    const char* method;
+    std::vector<std::string> ignored;
+    std::optional<double> factor;  // nothing: refused
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {"no counts, CPM", {uncounted, uncounted, uncounted}, "CPM", {}, std::nullopt},
+      {"one without counts, RPKM", {counted, uncounted, empty}, "RPKM", {}, std::nullopt},
+      {"one without counts, BPM", {counted, empty, uncounted}, "BPM", {}, std::nullopt},
+      {"no counts, no normalisation", {uncounted, uncounted, uncounted}, "None", {}, 1.0},
+      {"no counts, the default", {uncounted, uncounted, uncounted}, "", {}, 1.0},
+      {"a reference without reads needs none", {counted, empty, empty}, "CPM", {}, 1.0},
+      {"an ignored reference needs none", {counted, uncounted, empty}, "CPM", {"chr2"}, 1.0},
+      {"counts of 0 are a real total",
+       {{counted.chunks, {}, true, 0}, empty, empty},
+       "CPM",
+       {},
+       inf},
+  };
+  for (const Row& row : rows) {
+    Cli cli = cli_with(row.method);
+    cli.bam = "dir/r\xff.bam";
+    cli.ignore_for_normalization = row.ignored;
+    testing::internal::CaptureStderr();
+    auto factor = velkin::scale_factor_of(cli, chroms, load(row.references));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << row.what;
+    if (row.factor) {
+      ASSERT_TRUE(factor) << row.what << ": " << factor.error().report();
+      EXPECT_EQ(*factor, *row.factor) << row.what;
+    } else {
+      ASSERT_FALSE(factor) << row.what;
+      EXPECT_EQ(factor.error().report(),
+                fmt::format(fmt::runtime(refusal), "dir/r\xEF\xBF\xBD.bam", row.method))
+          << row.what;
+    }
+  }
+  // The method is checked first.
+  Cli unknown = cli_with("cpm");
+  EXPECT_EQ(
+      velkin::scale_factor_of(unknown, chroms, load({uncounted, empty, empty})).error().message(),
+      "Unknown --normalizeUsing: cpm");
+}
+
+}  // namespace index_checks
+
 }  // namespace

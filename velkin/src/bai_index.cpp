@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 
 #include "platform/fs/unique_fd.hpp"
@@ -142,6 +143,7 @@ Result<> read_chunks(BufferedInput& in, BaiReference& reference) {
     BAI_TRY(end, in.u64());
     reference.first_offset = std::min(reference.first_offset, begin);
     reference.last_offset = std::max(reference.last_offset, end);
+    if (begin > end) reference.reversed_chunk = true;
   }
   return {};
 }
@@ -190,7 +192,7 @@ Result<> read_unplaced_count(BufferedInput& in) {
 std::optional<BaiScan> BaiIndex::scan(std::size_t tid, std::int64_t begin) const {
   if (tid >= references.size()) return std::nullopt;
   const BaiReference& reference = references[tid];
-  if (reference.first_offset > reference.last_offset) return std::nullopt;
+  if (!reference.lists_records()) return std::nullopt;
   BaiScan scan{.from = reference.first_offset, .to = reference.last_offset};
   if (reference.linear_count > 0) {
     // Past the last entry no record reaches the window; the last entry's records are then the
@@ -201,9 +203,63 @@ std::optional<BaiScan> BaiIndex::scan(std::size_t tid, std::int64_t begin) const
         static_cast<std::size_t>(std::min<std::uint64_t>(window, reference.linear_count - 1));
     scan.from = std::max(scan.from, linear[reference.linear_begin + entry]);
   }
-  // Only a damaged index points past the end of the reference's chunks: nothing lies there.
-  if (scan.from >= scan.to) return std::nullopt;
   return scan;
+}
+
+namespace {
+
+// Whether virtual offset `offset` lies past the end of a file of `file_size` bytes. The end of
+// the file itself is the offset after a last record that fills its block, in a file without the
+// end-of-file block.
+bool past_end(std::uint64_t offset, std::uint64_t file_size) {
+  const std::uint64_t block = offset >> 16;
+  return block > file_size || (block == file_size && (offset & 0xFFFF) != 0);
+}
+
+// The fault of one reference's linear index, or none. Writers differ in what they put in the
+// windows that no record reaches (0, the previous entry or the next one) but every entry that is
+// not 0 is where a record of the reference starts, at or after the entries before it.
+IndexFault linear_fault(const BaiReference& reference, std::span<const std::uint64_t> entries) {
+  std::uint64_t previous = 0;
+  for (const std::uint64_t entry : entries) {
+    if (entry == 0) continue;
+    if (entry >= reference.last_offset) return IndexFault::linear_past_chunks;
+    if (entry < previous) return IndexFault::linear_out_of_order;
+    previous = entry;
+  }
+  return IndexFault::none;
+}
+
+}  // namespace
+
+IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size) {
+  // The first reference of each kind; the kinds are ranked by how much they explain.
+  std::optional<std::size_t> first[5];
+  for (std::size_t tid = 0; tid < index.references.size(); ++tid) {
+    const BaiReference& reference = index.references[tid];
+    auto note = [&](IndexFault fault) {
+      auto& at = first[static_cast<int>(fault)];
+      if (!at) at = tid;
+    };
+    // A reference without chunks keeps its first offset at the largest value.
+    const bool has_chunks = reference.first_offset != std::numeric_limits<std::uint64_t>::max();
+    if ((has_chunks && past_end(reference.first_offset, file_size)) ||
+        past_end(reference.last_offset, file_size)) {
+      note(IndexFault::past_end);
+    }
+    if (reference.reversed_chunk) note(IndexFault::reversed_chunk);
+    if (reference.lists_records()) {
+      const IndexFault fault = linear_fault(
+          reference,
+          std::span(index.linear).subspan(reference.linear_begin, reference.linear_count));
+      if (fault != IndexFault::none) note(fault);
+    }
+  }
+  for (const IndexFault fault : {IndexFault::past_end, IndexFault::reversed_chunk,
+                                 IndexFault::linear_past_chunks, IndexFault::linear_out_of_order}) {
+    if (const auto tid = first[static_cast<int>(fault)]) return {fault, *tid};
+  }
+  return {};
 }
 
 Result<BaiIndex> read_bai(int fd) {

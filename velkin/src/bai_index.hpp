@@ -17,6 +17,8 @@ namespace velkin {
 // fraction of the memory and loading time of the bins of every reference.
 struct BaiReference {
   bool has_metadata = false;
+  // Whether one of its chunks ends before it begins, which no writer of indexes makes.
+  bool reversed_chunk = false;
   std::uint64_t mapped = 0;
   // Virtual offsets: the smallest start and the largest end of the chunks of its read bins, or
   // first > last when it lists none.
@@ -25,6 +27,9 @@ struct BaiReference {
   // Its linear index: entries [linear_begin, linear_begin + linear_count) of BaiIndex::linear.
   std::size_t linear_begin = 0;
   std::size_t linear_count = 0;
+
+  // Whether its chunks cover any stretch of the file, that is, the index lists records of it.
+  bool lists_records() const { return first_offset < last_offset; }
 };
 
 // Where the records of a query lie in the BAM file: from virtual offset `from` on, up to no
@@ -41,9 +46,34 @@ struct BaiIndex {
   // The stretch of the file that holds the records of reference `tid` that end after position
   // `begin`, in a coordinate-sorted BAM file: from the linear index entry of `begin` (the first
   // record reaching its 16 kb window), never before the reference's first chunk, to the end of
-  // its last chunk. Nothing when the index lists no records of the reference there.
+  // its last chunk. Nothing when the index lists no records of the reference. `from` is below
+  // `to` unless a linear index entry lies at or past the end of the chunks, which
+  // find_index_fault reports.
   std::optional<BaiScan> scan(std::size_t tid, std::int64_t begin) const;
 };
+
+// What no index of the BAM file could hold, found on the loaded index and the file's size alone,
+// in the order of the kinds below: the first kind that any reference shows, at the first such
+// reference.
+enum class IndexFault {
+  none,
+  // A chunk begins or ends past the end of the file: the file was cut short after it was
+  // indexed, or the index is another file's.
+  past_end,
+  reversed_chunk,
+  // A linear index entry at or past the end of the reference's last chunk: no record of the
+  // reference starts there.
+  linear_past_chunks,
+  // A linear index entry below an earlier one (entries of 0, which say nothing, aside): every
+  // index of a coordinate-sorted file grows along its linear index.
+  linear_out_of_order,
+};
+struct IndexFaultAt {
+  IndexFault fault = IndexFault::none;
+  std::size_t tid = 0;
+  friend bool operator==(const IndexFaultAt&, const IndexFaultAt&) = default;
+};
+IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size);
 
 // Reads a whole BAI index from the open file `fd` in one pass through an 8,192-byte buffer. Errors
 // carry no path: the caller adds it. A file cut short fails with "failed to fill whole buffer".

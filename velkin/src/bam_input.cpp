@@ -1,6 +1,7 @@
 #include "bam_input.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,13 @@ namespace {
 
 // Decompressed blocks a query reader keeps, at most 64 KiB each.
 constexpr int kBlockCacheBytes = 1 << 20;
+
+// The order key of reads without a reference (-1 as unsigned): they come after all others.
+constexpr std::uint32_t kUnplacedKey = 0xFFFFFFFF;
+
+// Records read on, at most, for a sign that the file is unsorted where the index does not match
+// what was read: some milliseconds.
+constexpr int kDisorderLookahead = 1 << 16;
 
 // Whether `path` can be opened for reading; the operating system's error when not.
 platform::Result<> check_readable(const std::string& path) {
@@ -155,20 +163,121 @@ platform::Result<ChromList> read_chrom_list(const std::string& bam_path) {
   return chrom_list(*header);
 }
 
-platform::Result<> check_index_belongs(const BaiIndex& index, std::size_t header_count,
-                                       const std::string& bam_path) {
+platform::Error IndexedBam::index_mismatch(std::string_view reason) const {
+  return platform::Error(fmt::format(
+      "index {}.bai does not match the BAM file {}: {}; re-index it with `samtools index`", shown_,
+      shown_, reason));
+}
+
+platform::Result<std::optional<std::string>> check_index_matches(const BaiIndex& index,
+                                                                 const ChromList& chroms,
+                                                                 const std::string& bam_path) {
   const std::size_t listed = index.references.size();
-  if (listed == header_count) return {};
-  return platform::fail(
-      "index {} does not belong to this BAM file: it lists {} reference sequences, the header {}",
-      platform::lossy_utf8(bam_path + ".bai"), listed, header_count);
+  if (listed != chroms.size()) {
+    return platform::fail(
+        "index {} does not belong to this BAM file: it lists {} reference sequences, the header {}",
+        platform::lossy_utf8(bam_path + ".bai"), listed, chroms.size());
+  }
+  auto bam = IndexedBam::open(bam_path, index);
+  if (!bam) return platform::fail(std::move(bam.error()).context(opening_bam(bam_path)));
+  errno = 0;
+  const int eof_block = bgzf_check_EOF(bam->file_->fp.bgzf);
+  struct stat status;
+  if (eof_block < 0 || eof_block > 1 || ::stat(bam_path.c_str(), &status) != 0) {
+    return platform::fail(platform::Error::last_os().context(opening_bam(bam_path)));
+  }
+  const bool has_eof_block = eof_block == 1;
+  const IndexFaultAt found = find_index_fault(index, static_cast<std::uint64_t>(status.st_size));
+  const std::string_view name =
+      found.tid < chroms.size() ? std::string_view(chroms[found.tid].name) : std::string_view();
+  switch (found.fault) {
+    case IndexFault::none:
+      break;
+    case IndexFault::past_end:
+      // A writer ends every BAM file with the end-of-file block: without it, the file is most
+      // likely cut short, and the index lists what was cut off.
+      if (!has_eof_block) {
+        return platform::fail("BAM file {} is truncated: its index lists records past its end",
+                              bam->shown_);
+      }
+      return std::unexpected(bam->index_mismatch("it lists records past the end of the file"));
+    case IndexFault::reversed_chunk:
+      return std::unexpected(bam->index_mismatch(
+          fmt::format("it lists a chunk of {} that ends before it begins", name)));
+    case IndexFault::linear_past_chunks:
+      return std::unexpected(bam->index_mismatch(
+          fmt::format("its linear index for {} points past the records it lists", name)));
+    case IndexFault::linear_out_of_order: {
+      // So does the index of an unsorted file that an indexer took as sorted: its records,
+      // read from the reference's first chunk on, tell. A failure to seek there leaves the
+      // fault found.
+      const BaiReference& reference = index.references[found.tid];
+      if (bam->seek(reference.first_offset)) {
+        if (auto sorted = bam->look_for_disorder(reference.last_offset); !sorted) {
+          return std::unexpected(std::move(sorted.error()));
+        }
+      }
+      return std::unexpected(
+          bam->index_mismatch(fmt::format("its linear index for {} goes backwards", name)));
+    }
+  }
+  if (has_eof_block) return std::nullopt;
+  return fmt::format("Warning: BAM file {} has no end-of-file marker: it may be truncated\n",
+                     bam->shown_);
 }
 
 platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BaiIndex& index) {
   auto file = open_bam_file(bam_path);
   if (!file) return std::unexpected(std::move(file.error()));
+  auto held = new_bam_record();
+  if (!held) return std::unexpected(std::move(held.error()));
   hts_set_cache_size(file->get(), kBlockCacheBytes);
-  return IndexedBam(std::move(*file), index);
+  return IndexedBam(std::move(*file), index, std::move(*held), platform::lossy_utf8(bam_path));
+}
+
+platform::Result<> IndexedBam::seek(std::uint64_t offset) {
+  holding_ = false;
+  last_key_ = 0;
+  last_pos_ = std::numeric_limits<std::int64_t>::min();
+  BGZF* bgzf = file_->fp.bgzf;
+  if (bgzf_seek(bgzf, static_cast<std::int64_t>(offset), SEEK_SET) < 0) {
+    return platform::fail(bgzf_failure(bgzf));
+  }
+  return {};
+}
+
+platform::Result<> IndexedBam::out_of_order(const bam1_t& record) {
+  const auto key = static_cast<std::uint32_t>(record.core.tid);
+  // Reads without a reference keep the order they were written in.
+  if (key == kUnplacedKey && last_key_ == kUnplacedKey) {
+    last_pos_ = record.core.pos;
+    return {};
+  }
+  const std::string name = platform::debug_quote_path(bam_get_qname(&record));
+  std::string what;
+  if (key == last_key_) {
+    what = fmt::format("record {} at position {} follows one at position {}", name,
+                       record.core.pos + 1, last_pos_ + 1);
+  } else if (last_key_ == kUnplacedKey) {
+    what = fmt::format("record {} follows records without a reference", name);
+  } else {
+    what = fmt::format("record {} of an earlier reference follows one of a later reference", name);
+  }
+  return platform::fail("BAM file {} is not sorted by coordinate: {}; sort it with `samtools sort`",
+                        shown_, what);
+}
+
+platform::Result<> IndexedBam::look_for_disorder(std::uint64_t to) {
+  BGZF* bgzf = file_->fp.bgzf;
+  holding_ = false;
+  bam1_t& record = *held_;
+  for (int i = 0; i < kDisorderLookahead && static_cast<std::uint64_t>(bgzf_tell(bgzf)) < to; ++i) {
+    // This reading only looks for a better explanation of a fault already found: a record that
+    // cannot be read ends it, and the fault found first is reported.
+    if (bam_read1(bgzf, &record) < 0 || record.core.tid < -1 || record.core.pos < -1) return {};
+    if (auto ordered = check_order(record); !ordered) return ordered;
+  }
+  return {};
 }
 
 std::optional<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int64_t begin,
@@ -181,34 +290,116 @@ std::optional<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int6
   return query;
 }
 
+platform::Result<bool> RegionQuery::start(bam1_t& record) {
+  IndexedBam& bam = *bam_;
+  if (scan_.from >= scan_.to) {
+    return std::unexpected(bam.index_mismatch("its linear index points past the records it lists"));
+  }
+  // The query of the next small reference mostly starts where the last one ended: a seek would
+  // drop the block in hand and decompress (or copy from the cache) the same block again.
+  if (bam.holding_ && bam.held_at_ == scan_.from) {
+    bam.holding_ = false;
+    std::swap(record, *bam.held_);
+    return true;
+  }
+  bam.holding_ = false;
+  if (static_cast<std::uint64_t>(bgzf_tell(bam.file_->fp.bgzf)) != scan_.from) {
+    if (auto moved = bam.seek(scan_.from); !moved) return std::unexpected(std::move(moved.error()));
+    after_seek_ = true;
+  }
+  return false;
+}
+
+platform::Error RegionQuery::unreadable(int ret, const bam1_t& record) const {
+  const BGZF* bgzf = bam_->file_->fp.bgzf;
+  const bam1_core_t& core = record.core;
+  // A right index points at the start of a block and of a record: a record that cannot be read
+  // there says that the index does not match, unless a block there is damaged. (A block header
+  // that is not one also sets the inflation error.)
+  const unsigned code = bgzf->errcode;
+  const bool damaged_block = (code & (BGZF_ERR_HEADER | BGZF_ERR_MISUSE)) == 0 &&
+                             (code & (BGZF_ERR_CRC | BGZF_ERR_ZLIB | BGZF_ERR_IO)) != 0;
+  if (after_seek_ && (ret >= -1 || !damaged_block)) {
+    return bam_->index_mismatch("no record starts where it points");
+  }
+  if (ret == -1) return bam_->index_mismatch("it lists records past the end of the file");
+  if (ret == -4) return platform::Error("invalid BAM record");
+  if (ret < 0) return bgzf_failure(bgzf);
+  // A broken reference or position must fail, not end the query as another reference would.
+  if (core.tid < -1) {
+    return platform::Error(fmt::format("invalid record: reference sequence ID {}", core.tid));
+  }
+  return platform::Error(fmt::format("invalid record: position {}", core.pos));
+}
+
+platform::Result<> RegionQuery::look_past_the_end() {
+  IndexedBam& bam = *bam_;
+  BGZF* bgzf = bam.file_->fp.bgzf;
+  const auto at = static_cast<std::uint64_t>(bgzf_tell(bgzf));
+  bam1_t& record = *bam.held_;
+  const int ret = bam_read1(bgzf, &record);
+  if (ret == -1) return {};  // the end of the file
+  if (ret == -4) return platform::fail("invalid BAM record");
+  if (ret < 0) return platform::fail(bgzf_failure(bgzf));
+  const bam1_core_t& core = record.core;
+  if (core.tid < -1) return platform::fail("invalid record: reference sequence ID {}", core.tid);
+  if (core.pos < -1) return platform::fail("invalid record: position {}", core.pos);
+  if (auto ordered = bam.check_order(record); !ordered) return ordered;
+  bam.holding_ = true;
+  bam.held_at_ = at;
+  // Unmapped reads placed on the reference may follow: not every indexer lists them.
+  if (core.tid == tid_ && (core.flag & BAM_FUNMAP) == 0) {
+    return std::unexpected(
+        bam.index_mismatch("mapped records of a reference follow the last one it lists"));
+  }
+  return {};
+}
+
 platform::Result<bool> RegionQuery::next(bam1_t& record) {
   if (done_) return false;
   BGZF* bgzf = bam_->file_->fp.bgzf;
   errno = 0;
+  bool have_record = false;
   if (!started_) {
     started_ = true;
-    // The query of the next small reference mostly starts where the last one ended: a seek would
-    // drop the block in hand and decompress (or copy from the cache) the same block again.
-    if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) != scan_.from &&
-        bgzf_seek(bgzf, static_cast<std::int64_t>(scan_.from), SEEK_SET) < 0) {
-      return platform::fail(bgzf_failure(bgzf));
-    }
+    auto held = start(record);
+    if (!held) return std::unexpected(std::move(held.error()));
+    have_record = *held;
   }
   while (true) {
-    // Past the reference's last chunk only other references' records follow.
-    if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) >= scan_.to) break;
-    const int ret = bam_read1(bgzf, &record);
-    if (ret == -1) break;
-    if (ret == -4) return platform::fail("invalid BAM record");
-    if (ret < 0) return platform::fail(bgzf_failure(bgzf));
+    if (!have_record) {
+      // Past the reference's last chunk only other references' records follow.
+      if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) >= scan_.to) {
+        if (auto looked = look_past_the_end(); !looked) {
+          return std::unexpected(std::move(looked.error()));
+        }
+        break;
+      }
+      const int ret = bam_read1(bgzf, &record);
+      const bam1_core_t& core = record.core;
+      if (ret < 0 || core.tid < -1 || core.pos < -1) [[unlikely]] {
+        return std::unexpected(unreadable(ret, record));
+      }
+      if (!bam_->in_order(core)) [[unlikely]] {
+        if (auto ordered = bam_->out_of_order(record); !ordered) {
+          return std::unexpected(std::move(ordered.error()));
+        }
+      }
+      after_seek_ = false;
+    }
+    have_record = false;
     const bam1_core_t& core = record.core;
-    // A broken reference or position must fail, not end the query as another reference would.
-    if (core.tid < -1) return platform::fail("invalid record: reference sequence ID {}", core.tid);
-    if (core.pos < -1) return platform::fail("invalid record: position {}", core.pos);
+    // Within the reference's chunks a sorted file holds its records only.
+    if (core.tid != tid_) [[unlikely]] {
+      if (auto sorted = bam_->look_for_disorder(scan_.to); !sorted) {
+        return std::unexpected(std::move(sorted.error()));
+      }
+      return std::unexpected(bam_->index_mismatch(
+          "a record of another reference lies among the records it lists for one"));
+    }
     span_ = reference_span(record);
-    // The file is sorted: a record of another reference, or one starting at or past the end of
-    // the window, ends the query.
-    if (core.tid != tid_ || core.pos >= end_) break;
+    // The file is sorted: a record starting at or past the end of the window ends the query.
+    if (core.pos >= end_) break;
     const std::int64_t record_end = core.pos + (span_.length > 0 ? span_.length : 1);
     if (record_end > begin_) return true;
   }

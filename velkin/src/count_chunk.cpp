@@ -113,8 +113,10 @@ platform::Result<> open_workspace(CountWorkspace& workspace, const CountShared& 
 }  // namespace
 
 QueryWindow query_window(const Chunk& chunk, const Cli& cli) {
+  // Extension by a pair's template reaches MAX_PAIR_TLEN bases from a read, by the length as far
+  // as that.
   const std::int64_t pad =
-      cli.extend_reads && *cli.extend_reads > MIN_QUERY_PAD ? *cli.extend_reads : MIN_QUERY_PAD;
+      cli.extend_reads ? std::max(*cli.extend_reads, MAX_PAIR_TLEN) : MIN_QUERY_PAD;
   return QueryWindow{
       .start = std::max<std::int64_t>(0, std::int64_t{chunk.start} - pad),
       .end = std::min<std::int64_t>(chunk.chrom_len, std::int64_t{chunk.end} + pad),

@@ -19,7 +19,8 @@
 
 namespace velkin {
 
-// Reads that lie this far outside a chunk are still examined: their extension may reach into it.
+// Reads that lie this far outside a chunk are still examined without --extendReads; with it, as
+// far as the extension or a pair's template (MAX_PAIR_TLEN) reaches, whichever is longer.
 inline constexpr std::uint32_t MIN_QUERY_PAD = 1000;
 
 // A bin size of 0 leaves no bins to count into.

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/cli/choice.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace velkin {
 namespace {
@@ -117,6 +118,27 @@ Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,
                cli.normalize_using, factor_text(*factor));
   }
   return factor;
+}
+
+Result<double> scale_factor_of(const Cli& cli, const ChromList& chroms, const BaiIndex& index) {
+  auto method = parse_method(cli.normalize_using);
+  if (!method) return fail(std::move(method.error()));
+  if (*method != NormalizationMethod::None) {
+    const std::unordered_set<std::string_view> ignored(cli.ignore_for_normalization.begin(),
+                                                       cli.ignore_for_normalization.end());
+    const std::size_t n = std::min(chroms.size(), index.references.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const BaiReference& reference = index.references[i];
+      if (reference.lists_records() && !reference.has_metadata &&
+          !ignored.contains(chroms[i].name)) {
+        return fail(
+            "index {}.bai holds no mapped-read counts (needed by --normalizeUsing {}); re-index it "
+            "with `samtools index`",
+            platform::lossy_utf8(cli.bam), cli.normalize_using);
+      }
+    }
+  }
+  return compute_scale_factor(cli, chroms, mapped_counts(index, chroms));
 }
 
 }  // namespace velkin

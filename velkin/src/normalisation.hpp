@@ -20,4 +20,12 @@ std::vector<std::uint64_t> mapped_counts(const BaiIndex& index, const ChromList&
 platform::Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,
                                               std::span<const std::uint64_t> mapped_counts);
 
+// The scale factor of the run from the mapped-read counts of `index`. Fails, naming the index
+// (cli.bam + ".bai"), when the normalisation needs their total and a reference that takes part in
+// it lists reads without a count: an index written without metadata pseudo-bins would give a
+// total of 0 and an infinite factor. A reference without reads needs no count; a total of 0
+// from counts of 0 is a real one.
+platform::Result<double> scale_factor_of(const Cli& cli, const ChromList& chroms,
+                                         const BaiIndex& index);
+
 }  // namespace velkin

@@ -129,7 +129,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
   // One reading of the index serves the normalisation and every thread's queries.
   const auto index = load_bai(cli.bam);
   if (!index) return std::unexpected(std::move(index.error()));
-  const auto scale = compute_scale_factor(cli, chroms, mapped_counts(*index, chroms));
+  const auto scale = scale_factor_of(cli, chroms, *index);
   if (!scale) return std::unexpected(std::move(scale.error()));
 
   auto blacklist = cli.black_list_file_name ? read_blacklist(*cli.black_list_file_name)
@@ -147,9 +147,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
 
   // With nothing to count the index is not queried, and need not belong to the file.
   if (!chunks.empty()) {
-    if (auto belongs = check_index_belongs(*index, chroms.size(), cli.bam); !belongs) {
-      return belongs;
-    }
+    auto matches = check_index_matches(*index, chroms, cli.bam);
+    if (!matches) return std::unexpected(std::move(matches.error()));
+    if (*matches) progress(**matches);
   }
   const CountShared shared{
       .cli = cli, .index = *index, .blacklist = *blacklist, .scale_factor = *scale};
