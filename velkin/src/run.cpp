@@ -15,6 +15,7 @@
 #include "count_chunk.hpp"
 #include "normalisation.hpp"
 #include "platform/fs/same_file.hpp"
+#include "platform/fs/write_target.hpp"
 #include "platform/pool/ordered_pipeline.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
@@ -37,11 +38,23 @@ std::size_t requested_threads(std::uint64_t requested) {
 }
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
-// blacklist.
+// blacklist; a bigWig output must be able to seek, as the writer fills in the header last.
 platform::Result<> check_output_path(const Cli& cli) {
   std::vector<std::string> inputs = {cli.bam, cli.bam + ".bai", cli.bam + ".csi"};
   if (cli.black_list_file_name) inputs.push_back(*cli.black_list_file_name);
-  return platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
+  if (auto apart = platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
+      !apart) {
+    return apart;
+  }
+  // An unknown format is reported where the output is made, in its turn.
+  const auto format = parse_track_format(cli.out_file_format);
+  if (format && *format == TrackFormat::bigwig && !platform::output_can_seek(cli.out_file_name)) {
+    return platform::fail(
+        "bigWig output {} cannot seek (a pipe, socket or terminal): write the bigWig file to a "
+        "regular file, or use --outFileFormat bedgraph",
+        platform::lossy_utf8(cli.out_file_name));
+  }
+  return {};
 }
 
 // Work items per pool thread at least, when there are that many chunks: items of equal cost
@@ -63,9 +76,10 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
 }
 
 // Counts the chunks on the pool and hands their texts to the output in plan order, each as soon
-// as every chunk before it is in. The first counting failure (in time) ends the run. A failure of
-// the output only stops its writing until counting is over, and is reported then: counting
-// failures come first, as they would if the output were made after counting.
+// as every chunk before it is in. The first failure (in time) of counting or of writing the
+// output ends the run: no work item starts once the output has failed, also on the output's own
+// thread (the bigWig writer's). A failure to create the output is reported only after counting:
+// counting failures come first, as they would if the output were made after counting.
 platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
                               platform::Result<std::unique_ptr<TrackOutput>> output) {
   std::optional<platform::Error> output_error;
@@ -83,16 +97,19 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       // cost that much memory each, for little speed (a thread waits only while the oldest item
       // is not done).
       *pool, items.size(), threads,
-      [&](std::size_t i) {
+      [&](std::size_t i) -> platform::Result<std::vector<ChunkResult>> {
+        if (output) {
+          if (auto failed = (*output)->writer_failure(); !failed) {
+            return std::unexpected(std::move(failed.error()));
+          }
+        }
         return count_item(items[i], shared,
                           workspaces.at(platform::ThreadPool::current_thread_index()));
       },
       [&](std::vector<ChunkResult> results) -> platform::Result<> {
+        if (output_error) return {};
         for (const ChunkResult& result : results) {
-          if (output_error) return {};
-          if (auto added = (*output)->add(result.text); !added) {
-            output_error = std::move(added.error());
-          }
+          if (auto added = (*output)->add(result.text); !added) return added;
         }
         return {};
       });

@@ -33,15 +33,21 @@ class TrackOutput {
 
   // Completes the file after the last text.
   virtual platform::Result<> finish() = 0;
+
+  // Any thread, at any time: the failure that has already ended the writing on a thread of the
+  // output's own (the bigWig writer's), so that counting stops instead of going on for a file
+  // that cannot be made; success while there is none. add() and finish() give it too.
+  virtual platform::Result<> writer_failure() const { return {}; }
 };
 
 // A bedGraph file: the texts as they are. The creation error carries "creating {path}".
 platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path);
 
-// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads as a
-// stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
-// thread and two encoding ones). `chroms` gives the chromosome lengths; of two header entries of
-// one name, the later one's length counts.
+// A bigWig file: the texts go to a scratch bedGraph file in the temporary folder, without a name
+// from the start (platform::open_scratch_file), which the bigWig writer reads as a stream of lines
+// while it fills, on a pool of `threads` threads, at least three (the reading thread and two
+// encoding ones). `chroms` gives the chromosome lengths; of two header entries of one name, the
+// later one's length counts. The output must be able to seek (platform::output_can_seek).
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads);
