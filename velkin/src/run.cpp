@@ -61,13 +61,20 @@ platform::Result<> check_output_path(const Cli& cli) {
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// The results of one work item's chunks, in plan order.
+// The results of one work item's chunks, in plan order. No chunk is started once `output` (when
+// there is one) has failed on a thread of its own: that failure is the result.
 platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
                                                       const CountShared& shared,
-                                                      CountWorkspace& workspace) {
+                                                      CountWorkspace& workspace,
+                                                      const TrackOutput* output) {
   std::vector<ChunkResult> results;
   results.reserve(item.size());
   for (const Chunk& chunk : item) {
+    if (output) {
+      if (auto failed = output->writer_failure(); !failed) {
+        return std::unexpected(std::move(failed.error()));
+      }
+    }
     auto counted = count_chunk(chunk, shared, workspace);
     if (!counted) return std::unexpected(std::move(counted.error()));
     results.push_back(std::move(*counted));
@@ -77,7 +84,7 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
 
 // Counts the chunks on the pool and hands their texts to the output in plan order, each as soon
 // as every chunk before it is in. The first failure (in time) of counting or of writing the
-// output ends the run: no work item starts once the output has failed, also on the output's own
+// output ends the run: no chunk starts once the output has failed, also on the output's own
 // thread (the bigWig writer's). A failure to create the output is reported only after counting:
 // counting failures come first, as they would if the output were made after counting.
 platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
@@ -97,14 +104,10 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       // cost that much memory each, for little speed (a thread waits only while the oldest item
       // is not done).
       *pool, items.size(), threads,
-      [&](std::size_t i) -> platform::Result<std::vector<ChunkResult>> {
-        if (output) {
-          if (auto failed = (*output)->writer_failure(); !failed) {
-            return std::unexpected(std::move(failed.error()));
-          }
-        }
+      [&](std::size_t i) {
         return count_item(items[i], shared,
-                          workspaces.at(platform::ThreadPool::current_thread_index()));
+                          workspaces.at(platform::ThreadPool::current_thread_index()),
+                          output ? output->get() : nullptr);
       },
       [&](std::vector<ChunkResult> results) -> platform::Result<> {
         if (output_error) return {};
