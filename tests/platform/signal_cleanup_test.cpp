@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -129,7 +130,7 @@ TEST(SignalCleanupRace, ThreadsCommittingOutputsLeaveNoTemporary) {
   const std::string folder = shared.path();
   const auto run = [&] {
     platform::install_signal_cleanup();
-    std::atomic<long> committed{0};
+    std::atomic<long> committed[4] = {};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
@@ -137,11 +138,13 @@ TEST(SignalCleanupRace, ThreadsCommittingOutputsLeaveNoTemporary) {
         while (true) {
           auto output = platform::AtomicOutput::create(out);
           if (!output || !output->write("x") || !output->commit()) std::_Exit(3);
-          ++committed;
+          ++committed[t];
         }
       });
     }
-    while (committed.load() < 2000) std::this_thread::yield();
+    while (std::ranges::any_of(committed, [](const auto& n) { return n.load() < 500; })) {
+      std::this_thread::yield();
+    }
     ::kill(::getpid(), SIGTERM);
     for (auto& thread : threads) thread.join();
   };
