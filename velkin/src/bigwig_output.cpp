@@ -1,6 +1,9 @@
 // The bigWig track: the chunk texts go to a scratch bedGraph file while counting goes on, and the
 // bigWig writer reads that file back as a stream of lines as it fills, into the output, which
-// appears under its name only when complete.
+// appears under its name only when complete. The scratch file is in the temporary folder and has
+// no name from the start (platform::open_scratch_file), so that nothing can leave it behind. The
+// output must be able to seek, as the header is filled in last: run_coverage refuses one that
+// cannot (platform::output_can_seek) before any work.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

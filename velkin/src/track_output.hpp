@@ -43,11 +43,10 @@ class TrackOutput {
 // A bedGraph file: the texts as they are. The creation error carries "creating {path}".
 platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path);
 
-// A bigWig file: the texts go to a scratch bedGraph file in the temporary folder, without a name
-// from the start (platform::open_scratch_file), which the bigWig writer reads as a stream of lines
-// while it fills, on a pool of `threads` threads, at least three (the reading thread and two
-// encoding ones). `chroms` gives the chromosome lengths; of two header entries of one name, the
-// later one's length counts. The output must be able to seek (platform::output_can_seek).
+// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads as a
+// stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
+// thread and two encoding ones). `chroms` gives the chromosome lengths; of two header entries of
+// one name, the later one's length counts.
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads);
