@@ -375,13 +375,18 @@ def held_files(pid):
     return held
 
 
-def temporary_in(held, folder):
-    """Whether one of the `held` files is a temporary file of `folder`: one without a name made
-    there, or one under a temporary name."""
+def files_in(held, folder):
+    """The names (with " (deleted)" for a file without a name) of the `held` files of
+    `folder`."""
     prefix = os.path.realpath(folder) + "/"
-    return any(h.startswith(prefix) and "/" not in h[len(prefix):]
-               and (h.endswith(" (deleted)") or h[len(prefix):].startswith(".tmp"))
-               for h in held)
+    return [h[len(prefix):] for h in held if h.startswith(prefix) and "/" not in h[len(prefix):]]
+
+
+def unnamed_in(held, folder):
+    """Whether one of the `held` files is a file without a name made in `folder`."""
+    return any(name.endswith(" (deleted)") for name in files_in(held, folder))
+
+
 
 
 def wait_for_temporary(process, *folders):
@@ -391,23 +396,29 @@ def wait_for_temporary(process, *folders):
         if any(name.startswith(".tmp") for folder in folders for name in os.listdir(folder)):
             return
         held = held_files(process.pid)
-        if any(temporary_in(held, folder) for folder in folders):
+        if any(unnamed_in(held, folder) for folder in folders):
             return
         time.sleep(0.002)
     raise AssertionError("the run ended before a temporary file appeared")
 
 
 def stop_while_holding(process, *folders):
-    """Stops the run (SIGSTOP) at a moment when it holds open a temporary file of each of the
-    folders, and leaves it stopped: what /proc shows of a stopped process is what a kill finds,
-    however fast the run. Fails if the run ends first."""
+    """Stops the run (SIGSTOP) at a moment when it holds open a file without a name in each of the
+    folders and the folders show no temporary name (one lives for an instant: between the
+    creation of a scratch file and the removal of its name, between the naming of a complete
+    output and its rename), and leaves it stopped: what /proc and the folders show of a stopped
+    process is what a kill finds, however fast the run. Fails if the run ends first."""
     while True:
         os.kill(process.pid, signal.SIGSTOP)
         _, status = os.waitpid(process.pid, os.WUNTRACED)
         if not os.WIFSTOPPED(status):
-            raise AssertionError("the run ended before it held its files")
+            raise AssertionError("the run ended before it held its files without names")
         held = held_files(process.pid)
-        if all(temporary_in(held, folder) for folder in folders):
+        # A file without a name that was just linked for its rename still shows as one: the
+        # folders, unchanging while the run is stopped, tell.
+        if (all(unnamed_in(held, folder) for folder in folders)
+                and not any(name.startswith(".tmp")
+                            for folder in folders for name in os.listdir(folder))):
             return
         os.kill(process.pid, signal.SIGCONT)
         time.sleep(0.002)
