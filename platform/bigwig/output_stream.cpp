@@ -75,13 +75,8 @@ Result<UniqueFd> open_spill_file() {
   UniqueFd file(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (file) return file;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(Error::last_os());
-  // File systems without unnamed files: make a named one and keep only a descriptor of it, its
-  // name going with `named`.
-  auto named = TempFile::create();
-  if (!named) return fail(std::move(named.error()));
-  UniqueFd kept(::fcntl(named->fd(), F_DUPFD_CLOEXEC, 0));
-  if (!kept) return fail(Error::last_os());
-  return kept;
+  // File systems without unnamed files: a named one whose name goes at once.
+  return open_scratch_file();
 }
 
 }  // namespace platform::bigwig

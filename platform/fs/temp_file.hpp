@@ -1,5 +1,5 @@
-// Named temporary files, removed when their owner goes away or a signal ends the run, unless
-// renamed into place first.
+// Temporary files: named ones, removed when their owner goes away or a signal ends the run unless
+// renamed into place first, and scratch files that only a descriptor reaches.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,12 @@ namespace platform {
 // The system's temporary folder: TMPDIR when set and not empty, else /tmp.
 std::string temp_dir();
 
+// A scratch file in temp_dir(), open for reading and writing: created as ".tmp" and 6 random
+// letters and digits, exclusively, readable and writable by its owner only, and its name removed
+// at once, so that it goes with its last descriptor however the process ends (SIGKILL and the
+// out-of-memory killer too). Fails with the operating system's error of creating a file there.
+Result<UniqueFd> open_scratch_file();
+
 class TempFile {
  public:
   // Creates ".tmp" and 6 random letters and digits in temp_dir(), readable and writable by its
@@ -24,6 +30,10 @@ class TempFile {
   // name is created exclusively, and drawn again while it is taken. Fails with the operating
   // system's error of creating a file in that folder.
   static Result<TempFile> create_in(const std::string& folder, mode_t mode);
+  // Gives `file`, a file without a name in `folder` (opened with O_TMPFILE), a name drawn as
+  // above there, and keeps it open. Fails with the operating system's error of linking it, and
+  // closes the file then.
+  static Result<TempFile> name_in(const std::string& folder, UniqueFd file);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;

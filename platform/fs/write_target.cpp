@@ -1,5 +1,6 @@
 #include "platform/fs/write_target.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/fs/unique_fd.hpp"
 
 namespace platform {
 
@@ -28,6 +31,15 @@ bool resolves_into_proc(const std::string& folder) {
 }
 
 }  // namespace
+
+bool output_can_seek(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return false;
+  if (!S_ISCHR(st.st_mode)) return true;
+  const UniqueFd device(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return !device || ::lseek(device.get(), 0, SEEK_CUR) >= 0 || errno != ESPIPE;
+}
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');

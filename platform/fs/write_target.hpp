@@ -26,6 +26,13 @@ struct WriteTarget {
 // error when the links loop or cannot be read.
 Result<WriteTarget> find_write_target(const std::string& path);
 
+// Whether writing to `path` may seek, as a file whose parts are filled in out of order needs:
+// false for a pipe or a socket (decided from stat, without opening a pipe, which would wait for a
+// reader) and for a character device that cannot seek (a terminal), opened without waiting to ask
+// it; true for anything else, also a path that does not exist or cannot be looked at, whose
+// opening gives the operating system's own verdict later.
+bool output_can_seek(const std::string& path);
+
 // The folder part of `path`: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string& path);
 

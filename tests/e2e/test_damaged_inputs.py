@@ -8,6 +8,7 @@ import json
 import os
 import resource
 import shutil
+import signal
 import struct
 import subprocess
 import unittest
@@ -74,6 +75,10 @@ class Case(ScratchDirCase):
                 os.sched_setaffinity(0, cpus)
             for which, value in limits:
                 resource.setrlimit(which, (value, resource.getrlimit(which)[1]))
+                if which == resource.RLIMIT_FSIZE:
+                    # Writing beyond the limit fails with EFBIG, as a full device fails with
+                    # ENOSPC, instead of the signal ending the process.
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
                               timeout=TIMEOUT, preexec_fn=preexec)
         return done.returncode, done.stderr.decode("utf-8", "replace")
@@ -438,6 +443,36 @@ class VelkinDamagedInputs(Case):
         # bigWig output goes through a temporary file, which must be gone after the failure.
         report = self.assert_one_error(self.velkin(self.bam, "/dev/full", "-p", 4))
         self.assertIn("StorageFull", report)
+
+    def test_bigwig_filling_its_file_system(self):
+        """The bigWig output's file system fills up, or the scratch text's (every file limited in
+        size): the run stops, counting too, with one report, and leaves no temporary file and an
+        earlier output as it was."""
+        bam = make_bam(self.dir, [("chr1", 1_000_000)],
+                       [Read(p, f"{20 + p % 31}M") for p in range(0, 990_000, 7)], name="many")
+        full_output = ("Error: Failed to write the bigWig file: IoError(Os { code: 28, kind: "
+                       'StorageFull, message: "No space left on device" })\n')
+        rows = [
+            ("the output's file system is full", "small_fs", [], full_output),
+            ("files may grow no larger", "limited", [(resource.RLIMIT_FSIZE, 256 << 10)],
+             "Error: File too large (os error 27)\n"),
+        ]
+        for name, folder, limits, expected in rows:
+            with self.subTest(name):
+                folder = self.path(folder)
+                os.mkdir(folder)
+                if folder.endswith("small_fs"):
+                    if not IS_ROOT or subprocess.run(
+                            ["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+                            capture_output=True).returncode != 0:
+                        self.skipTest("no small file system can be mounted here (root only)")
+                    self.addCleanup(subprocess.run, ["umount", folder], check=True)
+                out = os.path.join(folder, "track.bw")
+                self.write(out, b"an earlier track\n")
+                self.assert_one_error(self.velkin(bam, out, "--binSize", 1, "-p", 4,
+                                                  limits=limits), expected)
+                self.assertEqual(os.listdir(folder), ["track.bw"])
+                self.assertEqual(self.read(out), b"an earlier track\n")
 
     def test_empty_track_is_not_a_bigwig(self):
         out = self.path("empty.bw")

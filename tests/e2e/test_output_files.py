@@ -1,14 +1,21 @@
 """Output files of both programs: an output that would overwrite an input or another output is
 refused before any work; outputs appear whole or not at all, so a run that fails while writing
 leaves a file that was there as it was and no temporary file, while standard output, pipes and
-the targets of links are written as before; and SIGINT, SIGTERM, SIGHUP or SIGPIPE (a reader
-that goes away) during a run removes every temporary file and ends the run by that signal, which
-a shell shows as status 128 + signal (Python's return code is minus the signal)."""
+the targets of links are written as before; SIGINT, SIGTERM, SIGHUP or SIGPIPE (a reader that
+goes away) during a run removes every temporary file and ends the run by that signal, which a
+shell shows as status 128 + signal (Python's return code is minus the signal), and even SIGKILL
+leaves nothing, the files being written having no names; a replaced file keeps its owner, and
+another user's file in a sticky folder is written in place; a bigWig output that cannot seek is
+refused before any work."""
 
 import os
+import pty
+import pwd
 import random
 import resource
 import signal
+import socket
+import stat
 import subprocess
 import threading
 import time
@@ -270,6 +277,136 @@ class OutputsThatAreNotPlainFiles(OutputCase):
         self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
 
 
+class VelkinOutputsThatCannotSeek(OutputCase):
+    """A bigWig file is filled in out of order: an output that cannot seek is refused before any
+    work (before the BAM is even read), naming it, without opening a named pipe (which would wait
+    for a reader); bedGraph goes there as before."""
+
+    def refusal(self, path):
+        return (1, f"Error: bigWig output {path} cannot seek (a pipe, socket or terminal): write "
+                   "the bigWig file to a regular file, or use --outFileFormat bedgraph\n")
+
+    def test_bigwig_refused(self):
+        never_read = self.path("never_read.bam")
+        fifo = self.path("track.pipe")
+        os.mkfifo(fifo)
+        os.symlink("track.pipe", self.path("link.bw"))
+        server = socket.socket(socket.AF_UNIX)
+        self.addCleanup(server.close)
+        server.bind(self.path("track.socket"))
+        terminal, terminal_side = pty.openpty()
+        self.addCleanup(os.close, terminal)
+        self.addCleanup(os.close, terminal_side)
+        rows = [("named pipe without a reader", fifo),
+                ("link to a named pipe", self.path("link.bw")),
+                ("socket", self.path("track.socket")),
+                ("terminal", os.ttyname(terminal_side))]
+        # Only listed: reading the pipe or the socket would wait or fail.
+        before = sorted(os.listdir(self.dir))
+        for name, path in rows:
+            with self.subTest(name):
+                # A run that opened the pipe would wait for a reader until the time-out.
+                done = subprocess.run([VELKIN, "-b", never_read, "-o", path], capture_output=True,
+                                      env=dict(os.environ, TMPDIR=self.tmp), timeout=60)
+                self.assertEqual((done.returncode, done.stderr.decode()), self.refusal(path))
+                self.assertEqual(done.stdout, b"")
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(os.listdir(self.tmp), [])
+
+        # Standard output a pipe, whether its reader is there or has gone.
+        read_end, write_end = os.pipe()
+        with os.fdopen(read_end, "rb") as reader, os.fdopen(write_end, "wb") as writer:
+            done = subprocess.run([VELKIN, "-b", never_read, "-o", "/dev/stdout"], stdout=writer,
+                                  stderr=subprocess.PIPE, timeout=60)
+            writer.close()
+            self.assertEqual((done.returncode, done.stderr.decode()), self.refusal("/dev/stdout"))
+            self.assertEqual(reader.read(), b"")
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with os.fdopen(write_end, "wb") as closed_pipe:
+            done = subprocess.run([VELKIN, "-b", never_read, "-o", "/dev/stdout"],
+                                  stdout=closed_pipe, stderr=subprocess.PIPE, timeout=60,
+                                  preexec_fn=default_signals)
+        self.assertEqual((done.returncode, done.stderr.decode()), self.refusal("/dev/stdout"))
+
+    def test_bedgraph_through_a_pipe_and_bigwig_to_devices_that_seek(self):
+        bam = make_bam(self.dir, [("chr1", 50_000)], [Read(p) for p in range(0, 49_000, 13)])
+        expected = self.path("expected.bedgraph")
+        self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", expected, "--outFileFormat",
+                                          "bedgraph"), (0, ""))
+        fifo = self.path("track.pipe")
+        os.mkfifo(fifo)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(self.read(fifo)))
+        reader.start()
+        result = self.run_program(VELKIN, "-b", bam, "-o", fifo, "--outFileFormat", "bedgraph")
+        reader.join()
+        self.assertEqual(result, (0, ""))
+        self.assertEqual(received, [self.read(expected)])
+        self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", "/dev/null"), (0, ""))
+
+
+class OutputsOfOtherUsers(OutputCase):
+    """Root replacing a user's output gives it back to the user, as emptying it in place would; a
+    user replacing another user's file in a sticky folder such as /tmp, which the rename at the
+    end could not do, writes it in place from the start."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("only root runs a program as another user")
+        nobody = pwd.getpwnam("nobody")
+        self.uid, self.gid = nobody.pw_uid, nobody.pw_gid
+        # The other user reads the inputs and writes TMPDIR.
+        os.chmod(self.dir, 0o755)
+        os.chmod(self.tmp, 0o1777)
+        self.bam = make_bam(self.dir, [("chr1", 20_000)], [Read(p) for p in range(0, 19_000, 11)])
+        self.expected = {}
+        for form in ("bedgraph", "bigwig"):
+            path = self.path(f"expected.{form}")
+            self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", path,
+                                              "--outFileFormat", form), (0, ""))
+            self.expected[form] = self.read(path)
+
+    def as_nobody(self):
+        os.setgroups([])
+        os.setgid(self.gid)
+        os.setuid(self.uid)
+
+    def test_root_replacing_a_users_private_file(self):
+        for form in ("bedgraph", "bigwig"):
+            with self.subTest(form):
+                out = self.write(f"users.{form}", "the user's\n")
+                os.chown(out, self.uid, self.gid)
+                os.chmod(out, 0o600)
+                self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out,
+                                                  "--outFileFormat", form), (0, ""))
+                st = os.stat(out)
+                self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)),
+                                 (self.uid, self.gid, oct(0o600)))
+                self.assertEqual(self.read(out), self.expected[form])
+
+    def test_another_users_file_in_a_sticky_folder(self):
+        sticky = self.path("sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        for form in ("bedgraph", "bigwig"):
+            with self.subTest(form):
+                out = os.path.join(sticky, f"roots.{form}")
+                self.write(out, "root's earlier track\n")
+                os.chmod(out, 0o666)
+                inode = os.stat(out).st_ino
+                self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out,
+                                                  "--outFileFormat", form,
+                                                  preexec=self.as_nobody), (0, ""))
+                st = os.stat(out)
+                self.assertEqual((st.st_ino, st.st_uid), (inode, 0), "written in place")
+                self.assertEqual(self.read(out), self.expected[form])
+        self.assertEqual(sorted(os.listdir(sticky)), ["roots.bedgraph", "roots.bigwig"])
+        self.assertEqual(os.listdir(self.tmp), [])
+
+
 def wait_for_line(stream, prefix):
     for line in stream:
         if line.startswith(prefix):
@@ -277,13 +414,70 @@ def wait_for_line(stream, prefix):
     raise AssertionError(f"the run ended before printing {prefix!r}")
 
 
+def held_files(pid):
+    """Where the open descriptors of process `pid` lead; a file without a name shows as its
+    folder, a name of the kernel's and " (deleted)"."""
+    fds = f"/proc/{pid}/fd"
+    held = []
+    try:
+        names = os.listdir(fds)
+    except OSError:
+        return held
+    for fd in names:
+        try:
+            held.append(os.readlink(os.path.join(fds, fd)))
+        except OSError:
+            pass
+    return held
+
+
+def files_in(held, folder):
+    """The names (with " (deleted)" for a file without a name) of the `held` files of
+    `folder`."""
+    prefix = os.path.realpath(folder) + "/"
+    return [h[len(prefix):] for h in held if h.startswith(prefix) and "/" not in h[len(prefix):]]
+
+
+def unnamed_in(held, folder):
+    """Whether one of the `held` files is a file without a name made in `folder`."""
+    return any(name.endswith(" (deleted)") for name in files_in(held, folder))
+
+
+
+
 def wait_for_temporary(process, *folders):
-    """Waits until a temporary file appears in one of the folders while the run goes on."""
+    """Waits until a temporary file appears in one of the folders while the run goes on: a
+    temporary name there, or a file without a name made there that the run holds open."""
     while process.poll() is None:
         if any(name.startswith(".tmp") for folder in folders for name in os.listdir(folder)):
             return
+        held = held_files(process.pid)
+        if any(unnamed_in(held, folder) for folder in folders):
+            return
         time.sleep(0.002)
     raise AssertionError("the run ended before a temporary file appeared")
+
+
+def stop_while_holding(process, *folders):
+    """Stops the run (SIGSTOP) at a moment when it holds open a file without a name in each of the
+    folders and the folders show no temporary name (one lives for an instant: between the
+    creation of a scratch file and the removal of its name, between the naming of a complete
+    output and its rename), and leaves it stopped: what /proc and the folders show of a stopped
+    process is what a kill finds, however fast the run. Fails if the run ends first."""
+    while True:
+        os.kill(process.pid, signal.SIGSTOP)
+        _, status = os.waitpid(process.pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            raise AssertionError("the run ended before it held its files without names")
+        held = held_files(process.pid)
+        # A file without a name that was just linked for its rename still shows as one: the
+        # folders, unchanging while the run is stopped, tell.
+        if (all(unnamed_in(held, folder) for folder in folders)
+                and not any(name.startswith(".tmp")
+                            for folder in folders for name in os.listdir(folder))):
+            return
+        os.kill(process.pid, signal.SIGCONT)
+        time.sleep(0.002)
 
 
 class InterruptedRuns(OutputCase):
@@ -348,17 +542,47 @@ class InterruptedRuns(OutputCase):
                 self.interrupt(process, sig)
                 self.assertEqual(self.temporaries(out_dir), [])
 
-    def test_velkin_bigwig_whose_reader_goes_away(self):
+    def test_velkin_bedgraph_whose_reader_goes_away(self):
+        # A bigWig output into a pipe is refused before any work (OutputsThatAreNotPlainFiles).
         bam = make_bam(self.dir, [("chr1", 100_000)], [Read(p) for p in range(0, 99_000, 7)])
         read_end, write_end = os.pipe()
         os.close(read_end)
         with os.fdopen(write_end, "wb") as closed_pipe:
-            done = subprocess.run([VELKIN, "-b", bam, "-o", "/dev/stdout", "--binSize", "1"],
+            done = subprocess.run([VELKIN, "-b", bam, "-o", "/dev/stdout", "--binSize", "1",
+                                   "--outFileFormat", "bedgraph"],
                                   stdout=closed_pipe, stderr=subprocess.PIPE, timeout=TIMEOUT,
                                   env=dict(os.environ, TMPDIR=self.tmp),
                                   preexec_fn=default_signals)
         self.assertEqual((done.returncode, done.stderr), (-signal.SIGPIPE, b""))
         self.assertEqual(self.temporaries(), [])
+
+    def test_velkin_killed_mid_run_leaves_nothing(self):
+        """SIGKILL (or the out-of-memory killer) cannot be handled: the files a run writes have no
+        names until they are complete, so nothing of them is left, in the output's folder or in
+        TMPDIR, and an earlier output stays as it was."""
+        rng = random.Random(11)
+        length = 5_000_000
+        reads = [Read(p) for p in sorted(rng.randrange(0, length - 100) for _ in range(600_000))]
+        bam = make_bam(self.dir, [("chr1", length)], reads)
+        out_dir = self.path("out")
+        os.mkdir(out_dir)
+        # The folders in which the run holds temporary files when killed: the bigWig output's
+        # scratch text is in TMPDIR.
+        cases = [("bigwig", "t.bw", [out_dir, self.tmp]), ("bedgraph", "t.bedgraph", [out_dir])]
+        for form, name, folders in cases:
+            with self.subTest(form):
+                out = os.path.join(out_dir, name)
+                self.write(out, b"an earlier track\n")
+                process = self.start(VELKIN, "-b", bam, "-o", out, "--outFileFormat", form,
+                                     "--binSize", 1, "-p", 1)
+                stop_while_holding(process, *folders)
+                process.kill()
+                process.stderr.close()
+                self.assertEqual(process.wait(timeout=TIMEOUT), -signal.SIGKILL)
+                self.assertEqual(os.listdir(self.tmp), [])
+                self.assertEqual(os.listdir(out_dir), [name])
+                self.assertEqual(self.read(out), b"an earlier track\n")
+                os.remove(out)
 
 
 if __name__ == "__main__":

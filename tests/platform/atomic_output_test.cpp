@@ -1,12 +1,20 @@
 #include "platform/fs/atomic_output.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +38,20 @@ mode_t mode_of(const std::string& path) {
   return st.st_mode & 0777;
 }
 
+// What /proc shows for an open descriptor: the file's path, with " (deleted)" for a file without
+// a name.
+std::string held_as(int fd) {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+
+// Whether `fd` is a file without a name made in `folder` (given with a trailing '/').
+bool held_without_name_in(const std::string& folder, int fd) {
+  const std::string held = held_as(fd);
+  return held.starts_with(folder) && held.find('/', folder.size()) == std::string::npos &&
+         held.ends_with(" (deleted)");
+}
+
 TEST(AtomicOutput, CommitReplacesTheFileWithTheWholeOutput) {
   TempDir dir;
   const std::string out = dir.write("out.txt", "old contents\n");
@@ -37,9 +59,10 @@ TEST(AtomicOutput, CommitReplacesTheFileWithTheWholeOutput) {
   ASSERT_TRUE(output) << output.error().message();
   ASSERT_TRUE(output->write("new "));
   ASSERT_TRUE(output->write("contents\n"));
-  // Until the commit, the bytes are in a temporary file beside the output.
+  // Until the commit, the bytes are in a file without a name in the output's folder.
   EXPECT_EQ(read_file(out), "old contents\n");
-  EXPECT_EQ(names_in(dir.path("")).size(), 2u);
+  EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"out.txt"});
+  EXPECT_TRUE(held_without_name_in(dir.path(""), output->fd()));
   ASSERT_TRUE(output->commit());
   EXPECT_EQ(read_file(out), "new contents\n");
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"out.txt"});
@@ -222,6 +245,257 @@ TEST(TempFile, IsPrivateAndRemovedUnlessRenamed) {
   }
   EXPECT_EQ(names_in(dir.path("")), std::vector<std::string>{"kept.txt"});
   EXPECT_EQ(read_file(dir.path("kept.txt")), "kept\n");
+}
+
+// A folder on a file system without files without names (O_TMPFILE): a FUSE view (bindfs) of a
+// folder of the test's. Only root mounts one, and only where bindfs is installed; path() is empty
+// otherwise.
+class FolderWithoutUnnamedFiles {
+ public:
+  explicit FolderWithoutUnnamedFiles(const TempDir& dir) {
+    if (::geteuid() != 0 || std::system("command -v bindfs >/dev/null 2>&1") != 0) return;
+    const std::string backing = dir.path("backing");
+    const std::string mounted = dir.path("mounted");
+    fs::create_directory(backing);
+    fs::create_directory(mounted);
+    if (std::system(("bindfs '" + backing + "' '" + mounted + "' 2>/dev/null").c_str()) != 0)
+      return;
+    mounted_ = mounted;
+    const platform::UniqueFd unnamed(::open(mounted.c_str(), O_TMPFILE | O_WRONLY, 0600));
+    unsupported_ = !unnamed && errno == EOPNOTSUPP;
+  }
+  ~FolderWithoutUnnamedFiles() {
+    if (!mounted_.empty()) (void)std::system(("umount '" + mounted_ + "'").c_str());
+  }
+  FolderWithoutUnnamedFiles(const FolderWithoutUnnamedFiles&) = delete;
+  FolderWithoutUnnamedFiles& operator=(const FolderWithoutUnnamedFiles&) = delete;
+
+  // Empty unless mounted and refusing O_TMPFILE as such a file system does.
+  std::string path() const { return unsupported_ ? mounted_ : std::string(); }
+
+ private:
+  std::string mounted_;
+  bool unsupported_ = false;
+};
+
+struct FolderCase {
+  const char* name;
+  std::string folder;
+  bool unnamed;  // whether the file system has files without names
+};
+
+// The folders of both kinds this machine offers: a plain one, and one on a file system without
+// files without names where one can be mounted.
+std::vector<FolderCase> folder_cases(const TempDir& dir, const FolderWithoutUnnamedFiles& fuse) {
+  fs::create_directory(dir.path("plain"));
+  std::vector<FolderCase> cases = {{"plain folder", dir.path("plain"), true}};
+  if (!fuse.path().empty()) cases.push_back({"no unnamed files", fuse.path(), false});
+  return cases;
+}
+
+// Where the file system has files without names, the output has none until its commit, so that
+// nothing can leave it behind; elsewhere it has a temporary name from the start. Either way it is
+// dropped whole without a commit and replaces the file whole with one.
+TEST(AtomicOutput, UnnamedUntilCommittedWhereTheFileSystemAllows) {
+  TempDir dir;
+  const FolderWithoutUnnamedFiles fuse(dir);
+  const auto cases = folder_cases(dir, fuse);
+  if (cases.size() == 1) {
+    std::cout << "no file system without unnamed files could be mounted: the named temporary "
+                 "file is not tested\n";
+  }
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = c.folder + "/out.txt";
+    const std::vector<std::string> temporary =
+        c.unnamed ? std::vector<std::string>{} : std::vector<std::string>{".tmp"};
+    // The names in the folder, temporary ones shortened to ".tmp".
+    const auto names = [&] {
+      std::vector<std::string> found = names_in(c.folder);
+      for (std::string& name : found) {
+        if (name.starts_with(".tmp") && name.size() == 10) name = ".tmp";
+      }
+      return found;
+    };
+    {
+      auto dropped = AtomicOutput::create(out);
+      ASSERT_TRUE(dropped) << dropped.error().report();
+      ASSERT_TRUE(dropped->write("half a"));
+      EXPECT_EQ(names(), temporary);
+      EXPECT_EQ(held_without_name_in(c.folder + "/", dropped->fd()), c.unnamed);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    for (const std::string contents : {"a new file\n", "its replacement\n"}) {
+      SCOPED_TRACE(contents);
+      const bool replacing = fs::exists(out);
+      auto output = AtomicOutput::create(out);
+      ASSERT_TRUE(output) << output.error().report();
+      ASSERT_TRUE(output->write(contents));
+      std::vector<std::string> expected = temporary;
+      if (replacing) expected.push_back("out.txt");
+      EXPECT_EQ(names(), expected);
+      ASSERT_TRUE(output->commit());
+      EXPECT_EQ(names(), std::vector<std::string>{"out.txt"});
+      EXPECT_EQ(read_file(out), contents);
+    }
+  }
+}
+
+// The user and group "nobody" stands for on this system.
+struct Nobody {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  Nobody() {
+    if (const passwd* user = ::getpwnam("nobody")) {
+      uid = user->pw_uid;
+      gid = user->pw_gid;
+    }
+  }
+};
+
+struct stat stat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Root replacing a user's private file gives the replacement back to that user, as emptying the
+// file in place would: it stays the user's, readable by the user alone.
+TEST(AtomicOutput, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files to other users";
+  TempDir dir;
+  const FolderWithoutUnnamedFiles fuse(dir);
+  const Nobody nobody;
+  for (const FolderCase& c : folder_cases(dir, fuse)) {
+    SCOPED_TRACE(c.name);
+    const std::string out = c.folder + "/users.txt";
+    ASSERT_TRUE(std::ofstream(out) << "the user's\n");
+    ASSERT_EQ(::chown(out.c_str(), nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
+    auto output = AtomicOutput::create(out);
+    ASSERT_TRUE(output) << output.error().report();
+    ASSERT_TRUE(output->write("root's run\n"));
+    ASSERT_TRUE(output->commit());
+    const struct stat st = stat_of(out);
+    EXPECT_EQ(st.st_uid, nobody.uid);
+    EXPECT_EQ(st.st_gid, nobody.gid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file(out), "root's run\n");
+    // A new file is the process's own.
+    const std::string fresh = c.folder + "/fresh.txt";
+    output = AtomicOutput::create(fresh);
+    ASSERT_TRUE(output && output->commit());
+    EXPECT_EQ(stat_of(fresh).st_uid, 0u);
+  }
+}
+
+// A user replacing files in folders of other users: where the sticky bit would refuse the rename
+// at the end (another user's file in another user's folder), the file is written in place from
+// the start; elsewhere it is replaced, keeping the group where it is one of the user's own.
+TEST(AtomicOutput, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run a test as another user";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path("").c_str(), 0755), 0);
+  const Nobody nobody;
+  const gid_t own_group = nobody.gid == 100 ? 101 : 100;  // a supplementary group of the user
+  struct Case {
+    const char* name;
+    uid_t file_uid;
+    gid_t file_gid;
+    uid_t folder_uid;
+    mode_t folder_mode;
+    bool in_place;
+    uid_t kept_uid;
+    gid_t kept_gid;
+  };
+  const Case cases[] = {
+      {"another user's file in another user's sticky folder", 0, 0, 0, 01777, true, 0, 0},
+      {"own file in another user's sticky folder", nobody.uid, nobody.gid, 0, 01777, false,
+       nobody.uid, nobody.gid},
+      {"another user's file in own sticky folder", 0, 0, nobody.uid, 01777, false, nobody.uid,
+       nobody.gid},
+      {"another user's file in a folder without the sticky bit", 0, 0, 0, 0777, false, nobody.uid,
+       nobody.gid},
+      {"own file of a group of one's own", nobody.uid, own_group, 0, 0777, false, nobody.uid,
+       own_group},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.path("folder" + std::to_string(n++));
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), c.folder_uid, 0), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string out = folder + "/out.txt";
+    ASSERT_TRUE(std::ofstream(out) << "an earlier run\n");
+    ASSERT_EQ(::chown(out.c_str(), c.file_uid, c.file_gid), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0666), 0);
+    const ino_t before = stat_of(out).st_ino;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const gid_t groups[] = {own_group};
+      if (::setgroups(1, groups) != 0 || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0) {
+        std::_Exit(10);
+      }
+      auto output = AtomicOutput::create(out);
+      if (!output) std::_Exit(11);
+      if (!output->write("nobody's run\n")) std::_Exit(12);
+      if (!output->commit()) std::_Exit(13);
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "10 setting the user, 11 create, 12 write, 13 commit";
+    const struct stat after = stat_of(out);
+    EXPECT_EQ(after.st_ino == before, c.in_place);
+    EXPECT_EQ(after.st_uid, c.kept_uid);
+    EXPECT_EQ(after.st_gid, c.kept_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(read_file(out), "nobody's run\n");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// A scratch file: created under a temporary name, which is gone before the caller gets it.
+TEST(ScratchFile, HasNoNameAndIsPrivate) {
+  TempDir dir;
+  const std::string tmp = dir.path("tmp");
+  fs::create_directory(tmp);
+  struct RestoreTmpdir {
+    std::optional<std::string> old;
+    ~RestoreTmpdir() {
+      old ? (void)::setenv("TMPDIR", old->c_str(), 1) : (void)::unsetenv("TMPDIR");
+    }
+  } restore{std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR"))
+                                  : std::nullopt};
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+
+  auto file = platform::open_scratch_file();
+  ASSERT_TRUE(file) << file.error().report();
+  EXPECT_TRUE(names_in(tmp).empty());
+  struct stat st;
+  ASSERT_EQ(::fstat(file->get(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The name it had: ".tmp" and 6 letters and digits.
+  const std::string held = held_as(file->get());
+  const std::string prefix = tmp + "/.tmp";
+  ASSERT_TRUE(held.starts_with(prefix) && held.ends_with(" (deleted)")) << held;
+  const std::string drawn = held.substr(prefix.size(), held.size() - prefix.size() - 10);
+  EXPECT_EQ(drawn.size(), 6u) << held;
+  EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](char ch) { return std::isalnum(ch); }));
+  ASSERT_TRUE(platform::write_all(file->get(), "scratch text\n"));
+  char back[13];
+  ASSERT_EQ(::pread(file->get(), back, sizeof back, 0), 13);
+  EXPECT_EQ(std::string_view(back, 13), "scratch text\n");
+
+  ::setenv("TMPDIR", dir.path("missing").c_str(), 1);
+  auto missing = platform::open_scratch_file();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().report(), "Error: No such file or directory (os error 2)\n");
 }
 
 }  // namespace

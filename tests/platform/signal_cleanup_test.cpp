@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -22,12 +23,13 @@ namespace {
 using test_support::names_in;
 using test_support::read_file;
 
-// In a child process: an output and a temporary file half written, then the signal.
+// In a child process: an output (without a name until its commit) and a temporary file half
+// written, then the signal.
 void interrupted_run(const std::string& folder, int sig) {
   platform::install_signal_cleanup();
   auto output = platform::AtomicOutput::create(folder + "/kept.txt");
   auto temp = platform::TempFile::create_in(folder, 0600);
-  if (!output || !temp || !output->write("half a") || names_in(folder).size() != 3) std::_Exit(3);
+  if (!output || !temp || !output->write("half a") || names_in(folder).size() != 2) std::_Exit(3);
   ::raise(sig);
   std::_Exit(4);
 }
@@ -117,6 +119,37 @@ TEST(SignalCleanupRace, ThreadsCreatingTemporariesLeaveNothing) {
   };
   EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+}
+
+// Threads committing outputs as fast as they can while the signal comes: an output named for its
+// rename is registered for that span, so the handler leaves no temporary name behind, only
+// outputs that were committed.
+TEST(SignalCleanupRace, ThreadsCommittingOutputsLeaveNoTemporary) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const SharedFolder shared;
+  const std::string folder = shared.path();
+  const auto run = [&] {
+    platform::install_signal_cleanup();
+    std::atomic<long> committed[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        const std::string out = folder + "/out" + std::to_string(t);
+        while (true) {
+          auto output = platform::AtomicOutput::create(out);
+          if (!output || !output->write("x") || !output->commit()) std::_Exit(3);
+          ++committed[t];
+        }
+      });
+    }
+    while (std::ranges::any_of(committed, [](const auto& n) { return n.load() < 500; })) {
+      std::this_thread::yield();
+    }
+    ::kill(::getpid(), SIGTERM);
+    for (auto& thread : threads) thread.join();
+  };
+  EXPECT_EXIT(run(), ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"out0", "out1", "out2", "out3"}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The bigWig track: the chunk texts go to a temporary bedGraph file while counting goes on, and the
+// The bigWig track: the chunk texts go to a scratch bedGraph file while counting goes on, and the
 // bigWig writer reads that file back as a stream of lines as it fills, into the output, which
-// appears under its name only when complete.
+// appears under its name only when complete. The scratch file is in the temporary folder and has
+// no name from the start (platform::open_scratch_file), so that nothing can leave it behind. The
+// output must be able to seek, as the header is filled in last: run_coverage refuses one that
+// cannot (platform::output_can_seek) before any work.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -48,22 +52,22 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   return sizes;
 }
 
-// Text written to the temporary file and not yet shown to the bigWig writer: it is shown in
+// Text written to the scratch file and not yet shown to the bigWig writer: it is shown in
 // pieces of at least this size, which spares a flush per chunk of a small reference.
 constexpr std::uint64_t kShowBytes = std::uint64_t{1} << 16;
 
-// The bigWig writer runs on a thread of its own from the start, reading the temporary file as
+// The bigWig writer runs on a thread of its own from the start, reading the scratch file as
 // counting fills it, so that encoding and compressing the track overlap counting.
 class BigWigOutput final : public TrackOutput {
  public:
   BigWigOutput(platform::ThreadPool pool, bw::ChromSizes sizes, platform::AtomicOutput file,
-               platform::TempFile lines)
+               platform::UniqueFd lines)
       : pool_(std::move(pool)),
         sizes_(std::move(sizes)),
         file_(std::move(file)),
         lines_(std::move(lines)),
-        lines_writer_(lines_.fd()),
-        growing_(lines_.fd()) {}
+        lines_writer_(lines_.get()),
+        growing_(lines_.get()) {}
 
   // Without finish(), the writer is stopped and what it wrote is dropped with the output.
   ~BigWigOutput() override {
@@ -79,6 +83,7 @@ class BigWigOutput final : public TrackOutput {
         platform::LineReader lines(growing_);
         bw::LineReaderSource source(lines);
         result_ = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, pool_);
+        if (!*result_) writer_failed_.store(true, std::memory_order_release);
       });
     } catch (const std::system_error& e) {
       return platform::fail(platform::Error::os(e.code().value()));
@@ -86,7 +91,13 @@ class BigWigOutput final : public TrackOutput {
     return {};
   }
 
+  platform::Result<> writer_failure() const override {
+    if (!writer_failed_.load(std::memory_order_acquire)) return {};
+    return platform::fail(wrap_write_error(result_->error()));
+  }
+
   platform::Result<> add(std::string_view text) override {
+    if (auto failed = writer_failure(); !failed) return failed;
     if (auto written = lines_writer_.write(text); !written) return written;
     written_ += text.size();
     if (written_ - growing_.published() < kShowBytes) return {};
@@ -115,11 +126,12 @@ class BigWigOutput final : public TrackOutput {
   platform::ThreadPool pool_;
   bw::ChromSizes sizes_;
   platform::AtomicOutput file_;
-  platform::TempFile lines_;
+  platform::UniqueFd lines_;  // the scratch file, without a name
   platform::BufferedWriter lines_writer_;
   std::uint64_t written_ = 0;
   GrowingFile growing_;
   std::optional<bw::WriteResult<>> result_;  // the writer thread's, once it has ended
+  std::atomic<bool> writer_failed_{false};   // set once result_ holds the writer's failure
   std::thread writer_;
 };
 
@@ -147,7 +159,7 @@ platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& pa
   if (!pool) return platform::fail(std::move(pool.error()));
   auto file = platform::AtomicOutput::create(path);
   if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
-  auto lines = platform::TempFile::create();
+  auto lines = platform::open_scratch_file();
   if (!lines) return platform::fail(std::move(lines.error()));
   auto output = std::make_unique<BigWigOutput>(std::move(*pool), chrom_sizes(chroms),
                                                std::move(*file), std::move(*lines));

@@ -15,6 +15,7 @@
 #include "count_chunk.hpp"
 #include "normalisation.hpp"
 #include "platform/fs/same_file.hpp"
+#include "platform/fs/write_target.hpp"
 #include "platform/pool/ordered_pipeline.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
@@ -35,24 +36,43 @@ std::size_t requested_threads(std::uint64_t requested) {
 }
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
-// blacklist.
+// blacklist; a bigWig output must be able to seek, as the writer fills in the header last.
 platform::Result<> check_output_path(const Cli& cli) {
   std::vector<std::string> inputs = {cli.bam, cli.bam + ".bai", cli.bam + ".csi"};
   if (cli.black_list_file_name) inputs.push_back(*cli.black_list_file_name);
-  return platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
+  if (auto apart = platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
+      !apart) {
+    return apart;
+  }
+  // An unknown format is reported where the output is made, in its turn.
+  const auto format = parse_track_format(cli.out_file_format);
+  if (format && *format == TrackFormat::bigwig && !platform::output_can_seek(cli.out_file_name)) {
+    return platform::fail(
+        "bigWig output {} cannot seek (a pipe, socket or terminal): write the bigWig file to a "
+        "regular file, or use --outFileFormat bedgraph",
+        platform::lossy_utf8(cli.out_file_name));
+  }
+  return {};
 }
 
 // Work items per pool thread at least, when there are that many chunks: items of equal cost
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// The results of one work item's chunks, in plan order.
+// The results of one work item's chunks, in plan order. No chunk is started once `output` (when
+// there is one) has failed on a thread of its own: that failure is the result.
 platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
                                                       const CountShared& shared,
-                                                      CountWorkspace& workspace) {
+                                                      CountWorkspace& workspace,
+                                                      const TrackOutput* output) {
   std::vector<ChunkResult> results;
   results.reserve(item.size());
   for (const Chunk& chunk : item) {
+    if (output) {
+      if (auto failed = output->writer_failure(); !failed) {
+        return std::unexpected(std::move(failed.error()));
+      }
+    }
     auto counted = count_chunk(chunk, shared, workspace);
     if (!counted) return std::unexpected(std::move(counted.error()));
     results.push_back(std::move(*counted));
@@ -61,9 +81,10 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
 }
 
 // Counts the chunks on the pool and hands their texts to the output in plan order, each as soon
-// as every chunk before it is in. The first counting failure (in time) ends the run. A failure of
-// the output only stops its writing until counting is over, and is reported then: counting
-// failures come first, as they would if the output were made after counting.
+// as every chunk before it is in. The first failure (in time) of counting or of writing the
+// output ends the run: no chunk starts once the output has failed, also on the output's own
+// thread (the bigWig writer's). A failure to create the output is reported only after counting:
+// counting failures come first, as they would if the output were made after counting.
 platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
                               platform::Result<std::unique_ptr<TrackOutput>> output) {
   std::optional<platform::Error> output_error;
@@ -83,14 +104,13 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       *pool, items.size(), threads,
       [&](std::size_t i) {
         return count_item(items[i], shared,
-                          workspaces.at(platform::ThreadPool::current_thread_index()));
+                          workspaces.at(platform::ThreadPool::current_thread_index()),
+                          output ? output->get() : nullptr);
       },
       [&](std::vector<ChunkResult> results) -> platform::Result<> {
+        if (output_error) return {};
         for (const ChunkResult& result : results) {
-          if (output_error) return {};
-          if (auto added = (*output)->add(result.text); !added) {
-            output_error = std::move(added.error());
-          }
+          if (auto added = (*output)->add(result.text); !added) return added;
         }
         return {};
       });

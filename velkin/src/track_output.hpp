@@ -33,6 +33,11 @@ class TrackOutput {
 
   // Completes the file after the last text.
   virtual platform::Result<> finish() = 0;
+
+  // Any thread, at any time: the failure that has already ended the writing on a thread of the
+  // output's own (the bigWig writer's), so that counting stops instead of going on for a file
+  // that cannot be made; success while there is none. add() and finish() give it too.
+  virtual platform::Result<> writer_failure() const { return {}; }
 };
 
 // A bedGraph file: the texts as they are. The creation error carries "creating {path}".
