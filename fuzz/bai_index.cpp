@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bai_index.hpp"
 #include "fuzz_support.hpp"
+#include "velkin/src/input/bai_index.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::MemoryFile file(fuzz::as_text(data, size));

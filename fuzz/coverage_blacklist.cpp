@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "blacklist.hpp"
 #include "fuzz_support.hpp"
+#include "velkin/src/input/blacklist.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::TempInput input("blacklist.bed");

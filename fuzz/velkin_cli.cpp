@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chunk_plan.hpp"
-#include "cli.hpp"
 #include "fuzz_support.hpp"
+#include "velkin/src/cli.hpp"
+#include "velkin/src/count/chunk_plan.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/bigwig/reader.hpp"
-#include "track_output.hpp"
+#include "velkin/src/output/bigwig_output.hpp"
 
 namespace {
 

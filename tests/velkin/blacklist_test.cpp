@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "blacklist.hpp"
+#include "velkin/src/input/blacklist.hpp"
 
 namespace {
 

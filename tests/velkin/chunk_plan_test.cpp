@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk_plan.hpp"
+#include "velkin/src/count/chunk_plan.hpp"
 
 namespace velkin {
 namespace {

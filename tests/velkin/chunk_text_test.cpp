@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "chunk_text.hpp"
+#include "velkin/src/output/chunk_text.hpp"
 
 namespace velkin {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
 #include "platform/cli/option_table.hpp"
+#include "velkin/src/cli.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dup_key.hpp"
+#include "velkin/src/count/dup_key.hpp"
 
 namespace velkin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fragment.hpp"
+#include "velkin/src/count/fragment.hpp"
 
 namespace velkin {
 namespace {

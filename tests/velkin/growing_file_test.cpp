@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "growing_file.hpp"
 #include "platform/fs/temp_file.hpp"
+#include "velkin/src/output/growing_file.hpp"
 
 namespace velkin {
 namespace {

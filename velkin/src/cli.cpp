@@ -1,4 +1,4 @@
-#include "cli.hpp"
+#include "velkin/src/cli.hpp"
 
 #include "platform/cli/command.hpp"
 #include "platform/cli/option_table.hpp"
@@ -71,6 +71,11 @@ std::expected<Cli, cli::Report> try_parse_cli(std::span<const std::string> args)
 
 Cli parse_cli(int argc, char** argv) {
   return cli::parse_or_exit(try_parse_cli, argc, argv);
+}
+
+platform::Result<> check_cli(const Cli& cli) {
+  if (cli.bin_size == 0) return platform::fail("--binSize must be at least 1");
+  return {};
 }
 
 std::string fmt_cli_debug(const Cli& cli) {

@@ -2,7 +2,7 @@
 #include "platform/error/out_of_memory.hpp"
 #include "platform/fs/signal_cleanup.hpp"
 #include "platform/process/open_file_limit.hpp"
-#include "run.hpp"
+#include "velkin/src/run.hpp"
 
 int main(int argc, char** argv) {
   platform::raise_open_file_limit();

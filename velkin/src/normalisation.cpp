@@ -1,4 +1,4 @@
-#include "normalisation.hpp"
+#include "velkin/src/normalisation.hpp"
 
 #include <algorithm>
 #include <cmath>

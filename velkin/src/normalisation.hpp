@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bai_index.hpp"
-#include "chrom_list.hpp"
-#include "cli.hpp"
 #include "platform/error/error.hpp"
+#include "velkin/src/cli.hpp"
+#include "velkin/src/input/bai_index.hpp"
+#include "velkin/src/input/chrom_list.hpp"
 
 namespace velkin {
 

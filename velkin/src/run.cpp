@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "velkin/src/run.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,18 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "bam_input.hpp"
-#include "blacklist.hpp"
-#include "chunk_plan.hpp"
-#include "cli.hpp"
-#include "count_chunk.hpp"
-#include "normalisation.hpp"
 #include "platform/fs/same_file.hpp"
 #include "platform/fs/write_target.hpp"
 #include "platform/pool/ordered_pipeline.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/utf8.hpp"
-#include "track_output.hpp"
+#include "velkin/src/cli.hpp"
+#include "velkin/src/count/chunk_plan.hpp"
+#include "velkin/src/count/count_chunk.hpp"
+#include "velkin/src/input/bam_input.hpp"
+#include "velkin/src/input/blacklist.hpp"
+#include "velkin/src/normalisation.hpp"
+#include "velkin/src/output/bigwig_output.hpp"
+#include "velkin/src/output/chunk_text.hpp"
+#include "velkin/src/output/track_output.hpp"
 
 namespace velkin {
 namespace {
@@ -59,12 +61,27 @@ platform::Result<> check_output_path(const Cli& cli) {
 // rarely are, and many items keep every thread busy to the end.
 constexpr std::size_t kItemsPerThread = 16;
 
-// The results of one work item's chunks, in plan order. No chunk is started once `output` (when
+// What the chunks' texts are made of: the scale factor and the text mode of the run.
+struct TextShared {
+  double scale_factor = 1.0;
+  TextMode mode;
+};
+
+// One pool thread's reader and counts, and the number texts of the run's values, which serve all
+// the thread's chunks.
+struct alignas(64) ThreadWorkspace {
+  CountWorkspace counting;
+  std::optional<ValueTexts> value_texts;
+};
+
+// The texts of one work item's chunks, in plan order. No chunk is started once `output` (when
 // there is one) has failed on a thread of its own: that failure is the result.
 platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
                                                       const CountShared& shared,
-                                                      CountWorkspace& workspace,
+                                                      const TextShared& text,
+                                                      ThreadWorkspace& workspace,
                                                       const TrackOutput* output) {
+  if (!workspace.value_texts) workspace.value_texts.emplace(text.scale_factor);
   std::vector<ChunkResult> results;
   results.reserve(item.size());
   for (const Chunk& chunk : item) {
@@ -73,9 +90,10 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
         return std::unexpected(std::move(failed.error()));
       }
     }
-    auto counted = count_chunk(chunk, shared, workspace);
-    if (!counted) return std::unexpected(std::move(counted.error()));
-    results.push_back(std::move(*counted));
+    auto counts = count_chunk(chunk, shared, workspace.counting);
+    if (!counts) return std::unexpected(std::move(counts.error()));
+    results.push_back(ChunkResult{.text = chunk_text(chunk, *counts, shared.cli.bin_size,
+                                                     *workspace.value_texts, text.mode)});
   }
   return results;
 }
@@ -86,6 +104,7 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
 // thread (the bigWig writer's). A failure to create the output is reported only after counting:
 // counting failures come first, as they would if the output were made after counting.
 platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
+                              const TextShared& text,
                               platform::Result<std::unique_ptr<TrackOutput>> output) {
   std::optional<platform::Error> output_error;
   if (!output) output_error = std::move(output.error());
@@ -95,7 +114,7 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   const std::size_t threads = pool->threads();
   const auto items =
       group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
-  std::vector<CountWorkspace> workspaces(threads);
+  std::vector<ThreadWorkspace> workspaces(threads);
   auto counted = platform::run_ordered_indexes(
       // Work items alive at once: one per pool thread, counted or finished and waiting for its turn
       // in the output. A chunk of 1-base bins holds tens of megabytes of text: more items would
@@ -103,7 +122,7 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       // is not done).
       *pool, items.size(), threads,
       [&](std::size_t i) {
-        return count_item(items[i], shared,
+        return count_item(items[i], shared, text,
                           workspaces.at(platform::ThreadPool::current_thread_index()),
                           output ? output->get() : nullptr);
       },
@@ -119,17 +138,12 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   return (*output)->finish();
 }
 
+// The output in the chosen format; an unknown format is its failure.
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
-    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms,
-    std::size_t threads) {
+    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
   if (!format) return std::unexpected(format.error());
-  switch (*format) {
-    case TrackFormat::bedgraph:
-      return open_bedgraph(cli.out_file_name);
-    case TrackFormat::bigwig:
-      return open_bigwig(cli.out_file_name, chroms, threads);
-  }
-  std::unreachable();
+  return open_track_output(*format, cli.out_file_name, chroms,
+                           requested_threads(cli.number_of_processors));
 }
 
 }  // namespace
@@ -137,8 +151,7 @@ platform::Result<std::unique_ptr<TrackOutput>> open_output(
 platform::Result<> run_coverage(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
   if (cli.verbose) progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
-  // Refused before any work: every bin computation divides by the bin size.
-  if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
+  if (auto checked = check_cli(cli); !checked) return checked;
   if (auto apart = check_output_path(cli); !apart) return apart;
 
   silence_htslib_log();
@@ -171,11 +184,11 @@ platform::Result<> run_coverage(int argc, char** argv) {
     if (!matches) return std::unexpected(std::move(matches.error()));
     if (*matches) progress(**matches);
   }
-  const CountShared shared{
-      .cli = cli, .index = *index, .blacklist = *blacklist, .scale_factor = *scale};
-  auto written =
-      count_into(chunks, shared,
-                 open_output(format, cli, chroms, requested_threads(cli.number_of_processors)));
+  const CountShared shared{.cli = cli, .index = *index, .blacklist = *blacklist};
+  const TextShared text{.scale_factor = *scale,
+                        .mode = {.fixed_step = cli.fixed_step,
+                                 .skip_non_covered_regions = cli.skip_non_covered_regions}};
+  auto written = count_into(chunks, shared, text, open_output(format, cli, chroms));
   if (!written) return written;
   if (cli.verbose) {
     progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(cli.out_file_name)));

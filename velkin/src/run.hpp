@@ -1,4 +1,13 @@
-// One whole velkin run, from the command line to the written track.
+// One whole velkin run, from the command line to the written track, stage by stage, each stage in
+// the folder of its name:
+//   input   the BAM file's references, its BAI index (read once, checked against the file) and
+//           region queries through it; the blacklist;
+//   count   the plan of chunks of whole bins, and each chunk's reads filtered, turned into
+//           fragments and counted per bin, on the pool, one reader per thread;
+//   output  each chunk's counts as bedGraph text, handed in plan order to the track being written
+//           while counting goes on: a bedGraph file, or a bigWig file through a scratch file.
+// Beside them: cli (the options), normalisation (the scale factor from the index's mapped-read
+// counts), and this file's run_coverage, which calls the stages in order.
 #pragma once
 
 #include "platform/error/error.hpp"

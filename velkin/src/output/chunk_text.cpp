@@ -1,4 +1,4 @@
-#include "chunk_text.hpp"
+#include "velkin/src/output/chunk_text.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -32,8 +32,9 @@ std::int32_t read_exponent(std::string_view text) {
 }
 
 // Writes `text`, a number in fixed or exponent form, to `out` with its mantissa's fraction zeros
-// and point trimmed and its exponent as a sign and at least two digits. `out`, which has room for text.size() + 3 bytes (a sign and
-// padding are the most the rewrite adds); returns the length written.
+// and point trimmed and its exponent as a sign and at least two digits. `out`, which has room for
+// text.size() + 3 bytes (a sign and padding are the most the rewrite adds); returns the length
+// written.
 std::size_t fix_exponent_to(std::string_view text, char* out) {
   const std::size_t e_at = text.find('e');
   if (e_at == std::string_view::npos) {

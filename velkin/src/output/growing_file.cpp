@@ -1,4 +1,4 @@
-#include "growing_file.hpp"
+#include "velkin/src/output/growing_file.hpp"
 
 #include <unistd.h>
 #include <algorithm>

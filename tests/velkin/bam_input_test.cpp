@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../common/temp_dir.hpp"
-#include "bam_input.hpp"
+#include "velkin/src/input/bam_input.hpp"
 
 namespace {
 

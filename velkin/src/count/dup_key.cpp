@@ -1,6 +1,6 @@
-#include "dup_key.hpp"
+#include "velkin/src/count/dup_key.hpp"
 
-#include "fragment.hpp"
+#include "velkin/src/count/fragment.hpp"
 
 namespace velkin {
 

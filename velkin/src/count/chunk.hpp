@@ -1,8 +1,7 @@
-// Work items of the counting pool and what each yields.
+// The work item of the counting pool: a run of whole bins of one reference.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace velkin {
@@ -16,11 +15,6 @@ struct Chunk {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::uint32_t chrom_len = 0;
-};
-
-// A chunk's finished bedGraph lines, possibly empty.
-struct ChunkResult {
-  std::string text;
 };
 
 }  // namespace velkin

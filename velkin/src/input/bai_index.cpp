@@ -1,4 +1,4 @@
-#include "bai_index.hpp"
+#include "velkin/src/input/bai_index.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

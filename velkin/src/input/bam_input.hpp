@@ -12,9 +12,9 @@
 
 #include <htslib/sam.h>
 
-#include "bai_index.hpp"
-#include "chrom_list.hpp"
 #include "platform/error/error.hpp"
+#include "velkin/src/input/bai_index.hpp"
+#include "velkin/src/input/chrom_list.hpp"
 
 namespace velkin {
 

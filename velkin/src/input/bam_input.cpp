@@ -1,4 +1,4 @@
-#include "bam_input.hpp"
+#include "velkin/src/input/bam_input.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

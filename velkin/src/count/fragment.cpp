@@ -1,4 +1,4 @@
-#include "fragment.hpp"
+#include "velkin/src/count/fragment.hpp"
 
 #include <algorithm>
 #include <optional>

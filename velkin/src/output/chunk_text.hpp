@@ -8,9 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "chunk.hpp"
+#include "velkin/src/count/chunk.hpp"
 
 namespace velkin {
+
+// A chunk's finished bedGraph lines, possibly empty.
+struct ChunkResult {
+  std::string text;
+};
 
 // Longest number text is 13 bytes ("-1.23457e+308"); room to spare for the raw conversion.
 inline constexpr std::size_t kNumberTextCapacity = 48;

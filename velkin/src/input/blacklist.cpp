@@ -1,4 +1,4 @@
-#include "blacklist.hpp"
+#include "velkin/src/input/blacklist.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,10 @@
 // The bedGraph track: the chunk texts written as they come, under a temporary name until the file
 // is complete.
+#include "velkin/src/output/bedgraph_output.hpp"
+
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/text/utf8.hpp"
-#include "track_output.hpp"
 
 namespace velkin {
 namespace {

@@ -1,4 +1,4 @@
-#include "chunk_plan.hpp"
+#include "velkin/src/count/chunk_plan.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -5,11 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "chrom_list.hpp"
-#include "chunk.hpp"
 #include "platform/error/error.hpp"
+#include "velkin/src/input/chrom_list.hpp"
 
 namespace velkin {
 
@@ -18,11 +16,6 @@ enum class TrackFormat { bedgraph, bigwig };
 // --outFileFormat in any letter case; "Unsupported --outFileFormat: " and the text in lower case
 // for anything else.
 platform::Result<TrackFormat> parse_track_format(std::string_view text);
-
-// The chunks in the order the bigWig writer takes their lines: chromosomes in increasing byte
-// order of their names, whatever the order of the BAM header, each chromosome's chunks (and those
-// of a name that the header repeats) in plan order.
-std::vector<Chunk> in_name_order(std::vector<Chunk> chunks);
 
 class TrackOutput {
  public:
@@ -40,15 +33,10 @@ class TrackOutput {
   virtual platform::Result<> writer_failure() const { return {}; }
 };
 
-// A bedGraph file: the texts as they are. The creation error carries "creating {path}".
-platform::Result<std::unique_ptr<TrackOutput>> open_bedgraph(const std::string& path);
-
-// A bigWig file: the texts go to a temporary bedGraph file, which the bigWig writer reads as a
-// stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
-// thread and two encoding ones) where the usable processors allow. `chroms` gives the chromosome lengths; of two header entries of
-// one name, the later one's length counts.
-platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
-                                                           const ChromList& chroms,
-                                                           std::size_t threads);
+// The output of `format` at `path` (open_bedgraph or open_bigwig).
+platform::Result<std::unique_ptr<TrackOutput>> open_track_output(TrackFormat format,
+                                                                 const std::string& path,
+                                                                 const ChromList& chroms,
+                                                                 std::size_t threads);
 
 }  // namespace velkin

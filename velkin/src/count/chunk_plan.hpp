@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chrom_list.hpp"
-#include "chunk.hpp"
 #include "platform/error/error.hpp"
+#include "velkin/src/count/chunk.hpp"
+#include "velkin/src/input/chrom_list.hpp"
 
 namespace velkin {
 

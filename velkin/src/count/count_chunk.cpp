@@ -1,12 +1,11 @@
-#include "count_chunk.hpp"
+#include "velkin/src/count/count_chunk.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "bam_input.hpp"
-#include "chunk_text.hpp"
-#include "dup_key.hpp"
-#include "fragment.hpp"
+#include "velkin/src/count/dup_key.hpp"
+#include "velkin/src/count/fragment.hpp"
+#include "velkin/src/input/bam_input.hpp"
 
 namespace velkin {
 namespace {
@@ -123,11 +122,9 @@ QueryWindow query_window(const Chunk& chunk, const Cli& cli) {
   };
 }
 
-platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared& shared,
-                                          CountWorkspace& workspace) {
+platform::Result<std::span<const float>> count_chunk(const Chunk& chunk, const CountShared& shared,
+                                                     CountWorkspace& workspace) {
   const Cli& cli = shared.cli;
-  // The bin arithmetic divides by the bin size; the run refuses 0 before planning.
-  if (cli.bin_size == 0) return platform::fail(std::string(kBinSizeZero));
   if (auto opened = open_workspace(workspace, shared); !opened) {
     return std::unexpected(std::move(opened.error()));
   }
@@ -137,7 +134,7 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
 
   auto query = RegionQuery::make(bam, static_cast<int>(chunk.tid), window.start,
                                  std::max<std::int64_t>(window.end, 1));
-  if (!query) return ChunkResult{};
+  if (!query) return std::span<const float>();
 
   bam1_t& record = *workspace.record;
   while (true) {
@@ -148,11 +145,7 @@ platform::Result<ChunkResult> count_chunk(const Chunk& chunk, const CountShared&
       return std::unexpected(std::move(added.error()));
     }
   }
-  const TextMode mode{.fixed_step = cli.fixed_step,
-                      .skip_non_covered_regions = cli.skip_non_covered_regions};
-  if (!workspace.value_texts) workspace.value_texts.emplace(shared.scale_factor);
-  return ChunkResult{
-      .text = chunk_text(chunk, counter.counts(), cli.bin_size, *workspace.value_texts, mode)};
+  return std::span<const float>(counter.counts());
 }
 
 }  // namespace velkin

@@ -11,15 +11,15 @@
 #include <system_error>
 #include <thread>
 
-#include "bigwig_errors.hpp"
-#include "growing_file.hpp"
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/temp_file.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "platform/text/line_reader.hpp"
-#include "track_output.hpp"
+#include "velkin/src/output/bigwig_output.hpp"
+#include "velkin/src/output/growing_file.hpp"
+#include "velkin/src/output/track_output.hpp"
 
 namespace velkin {
 

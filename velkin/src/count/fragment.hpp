@@ -6,8 +6,8 @@
 
 #include <htslib/sam.h>
 
-#include "cli.hpp"
 #include "platform/error/error.hpp"
+#include "velkin/src/cli.hpp"
 
 namespace velkin {
 
