@@ -198,6 +198,12 @@ TEST(BedReader, Bed12BlocksOnlyWithMetagene) {
        {"genes"},
        {"chr1[100-500] t 0 0 +"},
        ""},
+      {"blocks of no or negative size kept as given",
+       "chr1\t100\t500\tt\t0\t+\t100\t500\t0\t3\t10,0,-5\t0,300,50\n",
+       true,
+       {"genes"},
+       {"chr1[100-110,400-400,150-145] t 0 0 +"},
+       ""},
       {"blocks out of order and trimmed",
        "chr1\t100\t500\tt\t0\t-\t0\t0\t0\t2\t 5 ,1\t300, 0,,\n",
        true,
@@ -230,6 +236,13 @@ TEST(BedReader, Bed12BlocksOnlyWithMetagene) {
        {},
        {},
        "parsing {} line 1: " + line + "x\ty | bad blockSizes | invalid digit found in string"},
+      {"pieces trimmed, the first bad one reported",
+       "chr1\t100\t500\tt\t0\t+\t100\t500\t0\t2\t1,2\t 1,+2 , x,4\n",
+       true,
+       {},
+       {},
+       "parsing {} line 1: " + line +
+           "1,2\t 1,+2 , x,4 | bad blockStarts | invalid digit found in string"},
       {"bad starts",
        "chr1\t100\t500\tt\t0\t+\t100\t500\t0\t2\t1\t1.5\n",
        true,
@@ -529,20 +542,6 @@ TEST(RegionFiles, PathStems) {
   for (const char* path : {"", "/", ".", "./", "x/..", ".."}) {
     EXPECT_FALSE(orsimo::path_file_stem(path)) << path;
   }
-}
-
-TEST(RegionFiles, BlockIntervalsAndIntegerLists) {
-  const std::int64_t sizes[] = {10, 0, -5};
-  const std::int64_t starts[] = {0, 300, 50};
-  EXPECT_EQ(orsimo::block_intervals(sizes, starts, 100),
-            (std::vector<Interval>{{100, 110}, {400, 400}, {150, 145}}));
-
-  orsimo::IntListCursor cursor{" 1,+2 , x,4"};
-  std::vector<std::string> items;
-  while (auto item = orsimo::next_int_list_item(cursor)) {
-    items.push_back(*item ? std::to_string(**item) : std::string(item->error()));
-  }
-  EXPECT_EQ(items, (std::vector<std::string>{"1", "2", "invalid digit found in string"}));
 }
 
 }  // namespace

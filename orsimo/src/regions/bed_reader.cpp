@@ -19,32 +19,38 @@ Error parse_error(std::string_view cause, const char* message) {
   return Error(std::string(cause)).context(message);
 }
 
-// A whole comma-separated list: trailing commas dropped, every piece an integer.
+// A whole comma-separated list: trailing commas dropped, every piece an integer, white space around
+// it trimmed.
 Result<std::vector<std::int64_t>> parse_int_list(std::string_view field, const char* message) {
   while (field.ends_with(',')) field.remove_suffix(1);
   std::vector<std::int64_t> values;
-  IntListCursor cursor{field};
-  while (auto item = next_int_list_item(cursor)) {
-    if (!*item) return platform::fail(parse_error(item->error(), message));
-    values.push_back(**item);
+  while (true) {
+    const std::size_t comma = field.find(',');
+    const auto value = platform::parse_i64(trim_white_space(field.substr(0, comma)));
+    if (!value) return platform::fail(parse_error(value.error(), message));
+    values.push_back(*value);
+    if (comma == std::string_view::npos) return values;
+    field.remove_prefix(comma + 1);
   }
-  return values;
 }
 
-// A block's start, chromStart + blockStart, and its end, that plus blockSize, must both fit in 64
-// bits: a sum beyond the range would wrap round into a block somewhere else.
-Result<> check_block_range(std::span<const std::int64_t> sizes,
-                           std::span<const std::int64_t> starts, std::int64_t chrom_start) {
+// The blocks (chromStart + blockStarts[i], that + blockSizes[i]) in list order. Both sums must fit
+// in 64 bits: a sum beyond the range would wrap round into a block somewhere else.
+Result<std::vector<Interval>> block_intervals(std::span<const std::int64_t> sizes,
+                                              std::span<const std::int64_t> starts,
+                                              std::int64_t chrom_start) {
+  std::vector<Interval> blocks;
+  blocks.reserve(starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    if (__builtin_add_overflow(chrom_start, starts[i], &start) ||
-        __builtin_add_overflow(start, sizes[i], &end)) {
+    Interval block;
+    if (__builtin_add_overflow(chrom_start, starts[i], &block.start) ||
+        __builtin_add_overflow(block.start, sizes[i], &block.end)) {
       return platform::fail("BED block out of range ({} + {} + {})", chrom_start, starts[i],
                             sizes[i]);
     }
+    blocks.push_back(block);
   }
-  return {};
+  return blocks;
 }
 
 Result<std::vector<Interval>> bed12_blocks(std::span<const std::string_view> fields,
@@ -55,9 +61,6 @@ Result<std::vector<Interval>> bed12_blocks(std::span<const std::string_view> fie
   if (!starts) return platform::fail(std::move(starts.error()));
   if (sizes->size() != starts->size())
     return platform::fail("blockSizes/blockStarts length mismatch");
-  if (auto in_range = check_block_range(*sizes, *starts, chrom_start); !in_range) {
-    return platform::fail(std::move(in_range.error()));
-  }
   return block_intervals(*sizes, *starts, chrom_start);
 }
 
@@ -132,32 +135,6 @@ Result<> read_bed_file(const std::string& path, bool single_file, bool metagene,
         out.regions.push_back(std::move(*region));
         return {};
       });
-}
-
-std::vector<Interval> block_intervals(std::span<const std::int64_t> sizes,
-                                      std::span<const std::int64_t> starts,
-                                      std::int64_t chrom_start) {
-  std::vector<Interval> blocks;
-  blocks.reserve(starts.size());
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const std::int64_t start = wrapping_add(chrom_start, starts[i]);
-    blocks.push_back({start, wrapping_add(start, sizes[i])});
-  }
-  return blocks;
-}
-
-std::optional<platform::Parsed<std::int64_t>> next_int_list_item(IntListCursor& cursor) {
-  if (cursor.done) return std::nullopt;
-  const std::size_t comma = cursor.rest.find(',');
-  const std::string_view piece = cursor.rest.substr(0, comma);
-  if (comma == std::string_view::npos) {
-    cursor.done = true;
-  } else {
-    cursor.rest.remove_prefix(comma + 1);
-  }
-  auto value = platform::parse_i64(trim_white_space(piece));
-  if (!value) cursor.done = true;
-  return value;
 }
 
 }  // namespace orsimo

@@ -29,20 +29,4 @@ platform::Result<RegionList> read_regions(const std::vector<std::string>& paths,
 platform::Result<> read_bed_file(const std::string& path, bool single_file, bool metagene,
                                  RegionList& out);
 
-// BED12 blocks: (chrom_start + starts[i], chrom_start + starts[i] + sizes[i]) in list order.
-// `sizes` and `starts` have the same length.
-std::vector<Interval> block_intervals(std::span<const std::int64_t> sizes,
-                                      std::span<const std::int64_t> starts,
-                                      std::int64_t chrom_start);
-
-// Position in a comma-separated integer list (trailing commas already removed).
-struct IntListCursor {
-  std::string_view rest;
-  bool done = false;
-};
-
-// The next piece of the list, trimmed and parsed; nothing when the list is done. A piece that
-// fails ends the list, so its failure is the last item.
-std::optional<platform::Parsed<std::int64_t>> next_int_list_item(IntListCursor& cursor);
-
 }  // namespace orsimo
