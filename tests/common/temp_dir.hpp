@@ -15,7 +15,7 @@ namespace test_support {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orsimo-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -27,18 +27,25 @@ class TempDir {
   }
 
   // Writes `bytes` to the file `name` in the directory and returns its path.
-  std::string write(std::string_view name, std::string_view bytes) const {
-    const std::string file = (path_ / std::string(name)).string();
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file;
-  }
+  std::string write(std::string_view name, std::string_view bytes) const;
 
   std::string path(std::string_view name) const { return (path_ / std::string(name)).string(); }
+  std::string folder() const { return path_.string(); }
 
  private:
   std::filesystem::path path_;
 };
+
+inline void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string TempDir::write(std::string_view name, std::string_view bytes) const {
+  const std::string file = path(name);
+  write_file(file, bytes);
+  return file;
+}
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

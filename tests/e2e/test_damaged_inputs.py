@@ -62,6 +62,13 @@ class Case(ScratchDirCase):
         with open(path, "rb") as f:
             return f.read()
 
+    def sorted_bam(self, sam, name="reads.bam"):
+        """`sam` sorted and indexed by samtools into the scratch folder; returns the BAM path."""
+        bam = self.path(name)
+        subprocess.run(["samtools", "sort", "-o", bam, sam], check=True, capture_output=True)
+        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
+        return bam
+
     def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=()):
         """Runs a program with a private TMPDIR, with `cpus` only on those processors and under
         the soft resource `limits` [(resource, value)]; returns (status, standard error as
@@ -120,10 +127,7 @@ class Case(ScratchDirCase):
 class VelkinDamagedInputs(Case):
     def setUp(self):
         super().setUp()
-        self.bam = self.path("reads.bam")
-        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.bam = self.sorted_bam(EXAMPLE_SAM)
         self.bam_bytes = self.read(self.bam)
         self.bai_bytes = self.read(self.bam + ".bai")
         self.blocks = bgzf_blocks(self.bam_bytes)
@@ -195,10 +199,7 @@ class VelkinDamagedInputs(Case):
         empty = self.path("one_ref.sam")
         with open(empty, "w") as f:
             f.write("@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:c\tLN:10\n")
-        subprocess.run(["samtools", "sort", "-o", self.path("one_ref.bam"), empty], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", self.path("one_ref.bam")], check=True,
-                       capture_output=True)
+        self.sorted_bam(empty, "one_ref.bam")
         bam = self.damaged_bam("foreign_index", self.bam_bytes,
                                self.read(self.path("one_ref.bam.bai")))
         self.assert_fails_before_output(
@@ -828,10 +829,7 @@ class NothingButOwnMessages(Case):
     on standard error, and the run succeeds."""
 
     def test_more_threads_than_processors(self):
-        bam = self.path("reads.bam")
-        subprocess.run(["samtools", "sort", "-o", bam, EXAMPLE_SAM], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
+        bam = self.sorted_bam(EXAMPLE_SAM)
         track = self.path("track.bw")
         self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", track), (0, ""))
         genes = os.path.join(REPO, "examples", "genes.bed")
@@ -929,10 +927,7 @@ class ThreadLimits(Case):
             os.chmod(folder, 0o777)
         os.mkdir(self.out)
         os.chmod(self.out, 0o777)
-        self.bam = self.path("reads.bam")
-        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.bam = self.sorted_bam(EXAMPLE_SAM)
         self.track = self.path("track.bw")
         self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", self.track), (0, ""))
         self.genes = os.path.join(REPO, "examples", "genes.bed")
@@ -990,10 +985,7 @@ class OutputPermissions(Case):
 
     def setUp(self):
         super().setUp()
-        self.bam = self.path("reads.bam")
-        subprocess.run(["samtools", "sort", "-o", self.bam, EXAMPLE_SAM], check=True,
-                       capture_output=True)
-        subprocess.run(["samtools", "index", self.bam], check=True, capture_output=True)
+        self.bam = self.sorted_bam(EXAMPLE_SAM)
 
     def mode(self, path):
         return os.stat(path).st_mode & 0o777

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.hpp"
 #include "velkin/src/input/bai_index.hpp"
 #include "velkin/src/normalisation.hpp"
 
@@ -23,25 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using velkin::ChromList;
 using velkin::Cli;
-
-// A fresh directory per test, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velkin-bai-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Builds BAI bytes in the published little-endian layout.
 class BaiBytes {
@@ -79,16 +61,11 @@ class BaiBytes {
   std::string bytes_;
 };
 
-ChromList chroms_named(std::vector<std::string> names) {
-  ChromList list;
-  for (auto& name : names) list.push_back({std::move(name), 1000});
-  return list;
-}
-
+// References chr1 to chrN of 1,000 bases.
 ChromList chroms_of(std::size_t n) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < n; ++i) names.push_back("chr" + std::to_string(i + 1));
-  return chroms_named(names);
+  ChromList list;
+  for (std::size_t i = 1; i <= n; ++i) list.push_back({"chr" + std::to_string(i), 1000});
+  return list;
 }
 
 // Two references: the first with ordinary bins, metadata and a long linear index (longer than
@@ -111,14 +88,14 @@ platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::strin
 
 // Reads the index written as `bytes` next to a BAM path; returns the counts or the error report.
 std::string read_counts_text(const std::string& bytes, std::size_t n_chroms) {
-  TempDir dir;
-  const std::string bam = (dir.path() / "reads.bam").string();
-  write_file(bam + ".bai", bytes);
+  test_support::TempDir dir;
+  const std::string bam = dir.path("reads.bam");
+  test_support::write_file(bam + ".bai", bytes);
   auto counts = read_mapped_counts(bam, chroms_of(n_chroms));
   if (!counts) {
     std::string report = counts.error().report();
     // The directory differs per run; show the path relative to it.
-    const std::string prefix = dir.path().string() + "/";
+    const std::string prefix = dir.folder() + "/";
     for (std::size_t at; (at = report.find(prefix)) != std::string::npos;) {
       report.erase(at, prefix.size());
     }
@@ -242,10 +219,10 @@ TEST(ReadMappedCounts, BadContentNamesTheIndexOverTheReason) {
 }
 
 TEST(ReadMappedCounts, MissingIndexHasNoCause) {
-  TempDir dir;
-  const std::string bam = (dir.path() / "reads.bam").string();
-  write_file(bam, "not read");
-  write_file(bam + ".csi", "a CSI index does not count");
+  test_support::TempDir dir;
+  const std::string bam = dir.path("reads.bam");
+  test_support::write_file(bam, "not read");
+  test_support::write_file(bam + ".csi", "a CSI index does not count");
   auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().report(),
@@ -253,13 +230,14 @@ TEST(ReadMappedCounts, MissingIndexHasNoCause) {
 }
 
 TEST(ReadMappedCounts, PathThatIsNotUtf8ShowsReplacementButFindsItsIndex) {
-  TempDir dir;
-  const std::string bam = (dir.path() / "r\xff.bam").string();
+  test_support::TempDir dir;
+  const std::string bam = dir.path("r\xff.bam");
   auto missing = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(), "BAM index not found: " + dir.path().string() +
+  EXPECT_EQ(missing.error().message(), "BAM index not found: " + dir.folder() +
                                            "/r\xEF\xBF\xBD.bam.bai. Run `samtools index`.");
-  write_file(bam + ".bai", BaiBytes().magic().u32(1).u32(1).metadata(3, 0).linear(0).str());
+  test_support::write_file(bam + ".bai",
+                           BaiBytes().magic().u32(1).u32(1).metadata(3, 0).linear(0).str());
   auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_TRUE(counts) << counts.error().report();
   EXPECT_EQ(*counts, std::vector<std::uint64_t>{3});
@@ -267,8 +245,8 @@ TEST(ReadMappedCounts, PathThatIsNotUtf8ShowsReplacementButFindsItsIndex) {
 
 TEST(ReadMappedCounts, OpenFailureIsTheBareSystemError) {
   // A socket has a status but cannot be opened, whoever runs the test.
-  TempDir dir;
-  const std::string bam = (dir.path() / "s").string();
+  test_support::TempDir dir;
+  const std::string bam = dir.path("s");
   const std::string index = bam + ".bai";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -284,8 +262,8 @@ TEST(ReadMappedCounts, OpenFailureIsTheBareSystemError) {
 }
 
 TEST(ReadMappedCounts, ReadFailureIsWrappedWithTheIndexPath) {
-  TempDir dir;
-  const std::string bam = (dir.path() / "reads.bam").string();
+  test_support::TempDir dir;
+  const std::string bam = dir.path("reads.bam");
   fs::create_directory(bam + ".bai");
   auto counts = read_mapped_counts(bam, chroms_of(1));
   ASSERT_FALSE(counts);
@@ -300,9 +278,9 @@ bool run(const std::string& command) {
 
 TEST(ReadMappedCounts, AgreesWithSamtoolsOnARealIndex) {
   if (!run("samtools --version >/dev/null 2>&1")) GTEST_SKIP() << "samtools not available";
-  TempDir dir;
-  const fs::path sam = dir.path() / "reads.sam";
-  const std::string bam = (dir.path() / "reads.bam").string();
+  test_support::TempDir dir;
+  const fs::path sam = dir.path("reads.sam");
+  const std::string bam = dir.path("reads.bam");
   {
     std::ofstream out(sam);
     out << "@HD\tVN:1.6\tSO:coordinate\n"
@@ -381,9 +359,9 @@ std::string bai_of(const std::vector<Reference>& references) {
 }
 
 velkin::BaiIndex load(const std::vector<Reference>& references) {
-  TempDir dir;
-  const std::string bam = (dir.path() / "reads.bam").string();
-  write_file(bam + ".bai", bai_of(references));
+  test_support::TempDir dir;
+  const std::string bam = dir.path("reads.bam");
+  test_support::write_file(bam + ".bai", bai_of(references));
   auto index = velkin::load_bai(bam);
   EXPECT_TRUE(index) << index.error().report();
   return index ? std::move(*index) : velkin::BaiIndex{};

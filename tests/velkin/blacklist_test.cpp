@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.hpp"
 #include "velkin/src/input/blacklist.hpp"
 
 namespace {
@@ -16,22 +17,9 @@ namespace fs = std::filesystem;
 using velkin::Blacklist;
 using velkin::BlacklistInterval;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velkin-bl-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 platform::Result<Blacklist> read_text(const std::string& text) {
-  TempDir dir;
-  const std::string path = (dir.path() / "bl.bed").string();
+  test_support::TempDir dir;
+  const std::string path = dir.path("bl.bed");
   std::ofstream(path, std::ios::binary) << text;
   return velkin::read_blacklist(path);
 }
@@ -116,24 +104,24 @@ TEST(ReadBlacklist, LongFilesCrossTheReadBuffer) {
 }
 
 TEST(ReadBlacklist, FailuresKeepTheirOwnWords) {
-  TempDir dir;
-  const std::string missing = (dir.path() / "missing.bed").string();
+  test_support::TempDir dir;
+  const std::string missing = dir.path("missing.bed");
   auto opened = velkin::read_blacklist(missing);
   ASSERT_FALSE(opened);
   EXPECT_EQ(
       opened.error().report(),
       "Error: opening " + missing + "\n\nCaused by:\n    No such file or directory (os error 2)\n");
 
-  const std::string bad_name = (dir.path() / "x\xfe.bed").string();
+  const std::string bad_name = dir.path("x\xfe.bed");
   auto shown = velkin::read_blacklist(bad_name);
   ASSERT_FALSE(shown);
-  EXPECT_EQ(shown.error().message(), "opening " + dir.path().string() + "/x\xEF\xBF\xBD.bed");
+  EXPECT_EQ(shown.error().message(), "opening " + dir.folder() + "/x\xEF\xBF\xBD.bed");
 
   auto invalid = read_text("chr1\t1\t2\nchr\xff\t1\t2\n");
   ASSERT_FALSE(invalid);
   EXPECT_EQ(invalid.error().report(), "Error: stream did not contain valid UTF-8\n");
 
-  auto directory = velkin::read_blacklist(dir.path().string());
+  auto directory = velkin::read_blacklist(dir.folder());
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error().report(), "Error: Is a directory (os error 21)\n");
 }

@@ -15,16 +15,11 @@ namespace {
 using velkin::ChromList;
 using velkin::Cli;
 
-ChromList chroms_named(std::vector<std::string> names) {
-  ChromList list;
-  for (auto& name : names) list.push_back({std::move(name), 1000});
-  return list;
-}
-
+// References chr1 to chrN of 1,000 bases.
 ChromList chroms_of(std::size_t n) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < n; ++i) names.push_back("chr" + std::to_string(i + 1));
-  return chroms_named(names);
+  ChromList list;
+  for (std::size_t i = 1; i <= n; ++i) list.push_back({"chr" + std::to_string(i), 1000});
+  return list;
 }
 
 // One index reference as the BAI reader gives it: whether it lists records (a span of chunks) and
@@ -213,7 +208,8 @@ TEST(ComputeScaleFactor, UnknownMethodsAndMissingGenomeSizeFail) {
 }
 
 TEST(ComputeScaleFactor, IgnoredNamesMatchWholeNamesExactly) {
-  const ChromList chroms = chroms_named({"chr1", "chrX", "chrY", "chrX,chrY", "chrM"});
+  const ChromList chroms = {
+      {"chr1", 1000}, {"chrX", 1000}, {"chrY", 1000}, {"chrX,chrY", 1000}, {"chrM", 1000}};
   const std::vector<std::uint64_t> counts = {1, 10, 100, 1000, 10000};
   struct Row {
     std::vector<std::string> ignore;
@@ -245,7 +241,7 @@ TEST(ScaleFactorOf, NormalisationsRefuseAnIndexWithoutCountsOfReferencesWithRead
   const velkin::BaiReference counted = reference_of(true, 1'000'000);
   const velkin::BaiReference uncounted = reference_of(true, std::nullopt);
   const velkin::BaiReference empty = reference_of(false, std::nullopt);
-  const ChromList chroms = chroms_named({"chr1", "chr2", "chr3"});
+  const ChromList chroms = chroms_of(3);
   const char* refusal =
       "Error: index {}.bai holds no mapped-read counts (needed by --normalizeUsing {}); "
       "re-index it with `samtools index`\n";
