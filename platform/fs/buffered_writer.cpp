@@ -12,15 +12,15 @@ namespace platform {
 
 void BufferedWriter::put_past_room(std::string_view bytes) {
   drain();
-  if (bytes.size() >= capacity_) return pass(bytes);
-  std::memcpy(data_.get(), bytes.data(), bytes.size());
-  used_ = bytes.size();
+  if (bytes.size() >= room()) return pass(bytes);
+  std::memcpy(next_, bytes.data(), bytes.size());
+  next_ += bytes.size();
 }
 
 void BufferedWriter::drain() {
-  const std::size_t used = used_;
-  used_ = 0;
-  if (used > 0) pass(std::string_view(data_.get(), used));
+  const std::string_view buffered(data_.get(), static_cast<std::size_t>(next_ - data_.get()));
+  next_ = data_.get();
+  if (!buffered.empty()) pass(buffered);
 }
 
 void BufferedWriter::pass(std::string_view bytes) {
@@ -57,7 +57,7 @@ Result<> BufferedWriter::copy_from(int from, std::uint64_t offset, std::uint64_t
     }
     // The kernel cannot copy between these files: go through the buffer instead.
     while (left > 0) {
-      const std::span<char> chunk(data_.get(), std::min<std::uint64_t>(left, capacity_));
+      const std::span<char> chunk(data_.get(), std::min<std::uint64_t>(left, room()));
       if (auto read = read_exact_at(from, chunk, static_cast<std::uint64_t>(in)); !read) {
         return keep(std::move(read.error()));
       }

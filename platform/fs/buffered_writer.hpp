@@ -26,26 +26,28 @@ namespace platform {
 class BufferedWriter {
  public:
   BufferedWriter(int fd, std::size_t capacity)
-      : fd_(fd), data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+      : fd_(fd),
+        data_(std::make_unique_for_overwrite<char[]>(capacity)),
+        next_(data_.get()),
+        limit_(data_.get() + capacity) {}
   BufferedWriter(BufferedWriter&&) noexcept = default;
   BufferedWriter& operator=(BufferedWriter&&) noexcept = default;
 
   void put(char ch) {
-    if (used_ == capacity_) drain();
-    data_[used_++] = ch;
+    if (next_ == limit_) drain();
+    *next_++ = ch;
   }
   void put(std::string_view bytes) {
-    if (bytes.size() > capacity_ - used_) return put_past_room(bytes);
-    std::memcpy(data_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+    if (bytes.size() > room()) return put_past_room(bytes);
+    std::memcpy(next_, bytes.data(), bytes.size());
+    next_ += bytes.size();
   }
   // Calls format(char* out) -> char* end, which writes at most `room` bytes at `out`; `room` is
   // at most the capacity.
   template <class Format>
   void format(std::size_t room, Format&& format) {
-    if (room > capacity_ - used_) drain();
-    char* out = data_.get() + used_;
-    used_ += static_cast<std::size_t>(format(out) - out);
+    if (room > this->room()) drain();
+    next_ = format(next_);
   }
   // The decimal digits of `value`, with a '-' before a negative one.
   template <std::integral T>
@@ -73,10 +75,11 @@ class BufferedWriter {
 
   // The bytes given to the writer so far, buffered ones too: where the next one lands in a file
   // that the descriptor stood at the start of.
-  std::uint64_t position() const { return passed_ + used_; }
+  std::uint64_t position() const { return passed_ + static_cast<std::size_t>(next_ - data_.get()); }
   int fd() const { return fd_; }
 
  private:
+  std::size_t room() const { return static_cast<std::size_t>(limit_ - next_); }
   void put_past_room(std::string_view bytes);
   // Writes out the buffered bytes (unless a failure is kept) and empties the buffer.
   void drain();
@@ -87,8 +90,8 @@ class BufferedWriter {
 
   int fd_;
   std::unique_ptr<char[]> data_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
+  char* next_;                // where the next byte goes
+  char* limit_;               // the end of the buffer
   std::uint64_t passed_ = 0;  // bytes that left the buffer (or went around it)
   std::optional<Error> error_;
 };

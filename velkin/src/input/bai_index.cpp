@@ -22,6 +22,7 @@ constexpr std::uint32_t kBaiMetadataBin = 37450;
 // Each entry of a BAI linear index covers this many bases (2^14).
 constexpr int kBaiLinearShift = 14;
 
+using platform::BufferedReader;
 using platform::Error;
 using platform::fail;
 using platform::Result;
@@ -33,7 +34,7 @@ constexpr std::uint32_t kMaxChunkCount = 0x7FFFFFFF;
 
 // The next little-endian number of the file.
 template <class T>
-Result<T> little_endian(platform::BufferedReader& in) {
+Result<T> little_endian(BufferedReader& in) {
   char bytes[sizeof(T)];
   const char* from = bytes;
   // Most values lie whole in the buffer: read them in place, without a copy or a refill check.
@@ -50,10 +51,10 @@ Result<T> little_endian(platform::BufferedReader& in) {
   return value;
 }
 
-Result<std::uint32_t> u32(platform::BufferedReader& in) {
+Result<std::uint32_t> u32(BufferedReader& in) {
   return little_endian<std::uint32_t>(in);
 }
-Result<std::uint64_t> u64(platform::BufferedReader& in) {
+Result<std::uint64_t> u64(BufferedReader& in) {
   return little_endian<std::uint64_t>(in);
 }
 
@@ -68,7 +69,7 @@ Result<std::uint64_t> u64(platform::BufferedReader& in) {
     if (auto check_ = (expr); !check_) return fail(std::move(check_.error())); \
   } while (false)
 
-Result<> read_magic(platform::BufferedReader& in) {
+Result<> read_magic(BufferedReader& in) {
   char magic[4];
   BAI_CHECK(in.read_exact(magic));
   if (std::memcmp(magic, kMagic.data(), kMagic.size()) != 0) return fail("invalid BAI header");
@@ -76,7 +77,7 @@ Result<> read_magic(platform::BufferedReader& in) {
 }
 
 // The metadata pseudo-bin: two "chunks" holding the reference's offsets and read counts.
-Result<> read_metadata(platform::BufferedReader& in, BaiReference& reference) {
+Result<> read_metadata(BufferedReader& in, BaiReference& reference) {
   BAI_TRY(n_chunk, u32(in));
   if (n_chunk != kMetadataChunks) {
     return fail("invalid chunk count: expected {}, got {}", kMetadataChunks, n_chunk);
@@ -90,7 +91,7 @@ Result<> read_metadata(platform::BufferedReader& in, BaiReference& reference) {
 }
 
 // The chunks of one read bin, widening the reference's span of chunks.
-Result<> read_chunks(platform::BufferedReader& in, BaiReference& reference) {
+Result<> read_chunks(BufferedReader& in, BaiReference& reference) {
   BAI_TRY(n_chunk, u32(in));
   if (n_chunk > kMaxChunkCount) return fail("invalid chunk count");
   for (std::uint32_t i = 0; i < n_chunk; ++i) {
@@ -105,8 +106,7 @@ Result<> read_chunks(platform::BufferedReader& in, BaiReference& reference) {
 
 // One reference: its bins (each number at most once), then its linear index, appended to
 // `linear`. `seen` is scratch space reused across references.
-Result<BaiReference> read_reference(platform::BufferedReader& in,
-                                    std::unordered_set<std::uint32_t>& seen,
+Result<BaiReference> read_reference(BufferedReader& in, std::unordered_set<std::uint32_t>& seen,
                                     std::vector<std::uint64_t>& linear) {
   BaiReference reference;
   seen.clear();
@@ -137,7 +137,7 @@ Result<BaiReference> read_reference(platform::BufferedReader& in,
 }
 
 // The count of reads without coordinates may follow the references; a short tail means absent.
-Result<> read_unplaced_count(platform::BufferedReader& in) {
+Result<> read_unplaced_count(BufferedReader& in) {
   char bytes[8];
   BAI_CHECK(in.read(bytes));
   return {};
@@ -219,7 +219,7 @@ IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size) {
 }
 
 Result<BaiIndex> read_bai(int fd) {
-  platform::BufferedReader in(fd);
+  BufferedReader in(fd);
   BAI_CHECK(read_magic(in));
   BAI_TRY(n_ref, u32(in));
   // Counts come from the file: room is made for no more than the file's size can hold (a reference
