@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <unordered_set>
@@ -44,10 +45,9 @@ Result<T> little_endian(BufferedReader& in) {
   } else if (auto ok = in.read_exact(bytes); !ok) {
     return fail(std::move(ok.error()));
   }
-  T value = 0;
-  for (int i = sizeof(T) - 1; i >= 0; --i) {
-    value = (value << 8) | static_cast<unsigned char>(from[i]);
-  }
+  T value;
+  std::memcpy(&value, from, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = std::byteswap(value);
   return value;
 }
 
