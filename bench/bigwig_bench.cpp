@@ -25,9 +25,9 @@
 
 #include "platform/bigwig/reader.hpp"
 #include "platform/bigwig/writer.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/fs/unique_fd.hpp"
 #include "platform/pool/thread_pool.hpp"
-#include "platform/text/line_reader.hpp"
 
 namespace bw = platform::bigwig;
 

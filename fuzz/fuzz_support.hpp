@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/file_io.hpp"
 #include "platform/fs/unique_fd.hpp"
 
 namespace fuzz {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/node_spans.hpp"
+#include "platform/fs/file_io.hpp"
 
 namespace platform::bigwig {
 
@@ -26,7 +26,7 @@ class TreeWalk {
       return fail("bigWig index node lies outside the file");
     }
     std::uint8_t head[kNodeHeaderSize];
-    if (auto r = read_exact_at(fd_, head, offset); !r) return r;
+    if (auto r = read_exact_at(fd_, as_writable_chars(head), offset); !r) return r;
     const bool leaf = head[0] != 0;
     const std::size_t count = load_u16(head + 2);
     const std::size_t item_size = leaf ? kRTreeLeafItemSize : kRTreeBranchItemSize;
@@ -37,7 +37,7 @@ class TreeWalk {
     const std::uint64_t end = items_at + count * item_size;
     if (!spans_.take(offset, end)) return fail(std::string(kOverlap));
     std::vector<std::uint8_t> items(count * item_size);
-    if (auto r = read_exact_at(fd_, items, items_at); !r) return r;
+    if (auto r = read_exact_at(fd_, as_writable_chars(items), items_at); !r) return r;
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* p = items.data() + i * item_size;
       if (leaf) {
@@ -67,7 +67,8 @@ Result<BlockIndex> BlockIndex::load(int fd, std::uint64_t file_size, std::uint64
     return fail("bigWig index lies outside the file");
   }
   std::uint8_t header[kRTreeHeaderSize];
-  if (auto r = read_exact_at(fd, header, index_offset); !r) return fail(std::move(r.error()));
+  if (auto r = read_exact_at(fd, as_writable_chars(header), index_offset); !r)
+    return fail(std::move(r.error()));
   if (load_u32(header) != kRTreeMagic) return fail("bigWig index has a wrong magic number");
   TreeWalk walk(fd, file_size);
   const std::uint64_t root = index_offset + kRTreeHeaderSize;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/node_spans.hpp"
+#include "platform/fs/file_io.hpp"
 
 namespace platform::bigwig {
 
@@ -22,21 +22,21 @@ class ChromTreeWalk {
   Result<> node(std::uint64_t parent_end, std::uint64_t offset, int depth) {
     if (depth > kMaxDepth || offset < parent_end) return fail(std::string(kInvalidChroms));
     std::uint8_t head[kNodeHeaderSize];
-    if (auto r = read_exact_at(fd_, head, offset); !r) return r;
+    if (auto r = read_exact_at(fd_, as_writable_chars(head), offset); !r) return r;
     const bool leaf = head[0] != 0;
     const std::uint64_t count = load_u16(head + 2);
     const std::uint64_t item_size = std::uint64_t{key_size_} + 8;
     const std::uint64_t items_at = offset + kNodeHeaderSize;
     // Checked before allocating, so that a damaged key size cannot ask for a huge buffer.
     if (items_at > file_size_ || file_size_ - items_at < count * item_size) {
-      return fail(std::string(kUnexpectedEof));
+      return fail(unexpected_eof());
     }
     const std::uint64_t end = items_at + count * item_size;
     if (!spans_.take(offset, end)) return fail(std::string(kInvalidChroms));
     // More items than the header announces fail in the end; stopping here keeps memory small.
     if (leaf && count > item_count_ - items_.size()) return fail(std::string(kInvalidChroms));
     std::vector<std::uint8_t> items(count * item_size);
-    if (auto r = read_exact_at(fd_, items, items_at); !r) return r;
+    if (auto r = read_exact_at(fd_, as_writable_chars(items), items_at); !r) return r;
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::uint8_t* p = items.data() + i * item_size;
       if (leaf) {
@@ -68,7 +68,8 @@ class ChromTreeWalk {
 Result<std::vector<ChromTreeItem>> read_chrom_tree(int fd, std::uint64_t file_size,
                                                    std::uint64_t offset) {
   std::uint8_t header[kChromTreeHeaderSize];
-  if (auto r = read_exact_at(fd, header, offset); !r) return fail(std::move(r.error()));
+  if (auto r = read_exact_at(fd, as_writable_chars(header), offset); !r)
+    return fail(std::move(r.error()));
   const std::uint32_t key_size = load_u32(header + 8);
   if (load_u32(header) != kChromTreeMagic || key_size == 0 || load_u32(header + 12) != 8) {
     return fail(std::string(kInvalidChroms));

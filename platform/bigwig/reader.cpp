@@ -12,9 +12,9 @@
 #include "platform/bigwig/block_index.hpp"
 #include "platform/bigwig/chrom_tree_read.hpp"
 #include "platform/bigwig/deflate.hpp"
-#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/section.hpp"
+#include "platform/fs/file_io.hpp"
 #include "platform/fs/unique_fd.hpp"
 #include "platform/text/debug_quote.hpp"
 
@@ -66,7 +66,7 @@ struct Reader::State {
 
 Result<std::unique_ptr<Reader::State>> Reader::State::read(UniqueFd fd) {
   auto state = std::make_unique<State>();
-  auto size = bigwig::file_size(fd.get());
+  auto size = platform::file_size(fd.get());
   if (!size) return fail(std::move(size.error()));
   state->file_size = *size;
   state->fd = std::move(fd);
@@ -74,9 +74,10 @@ Result<std::unique_ptr<Reader::State>> Reader::State::read(UniqueFd fd) {
 
   std::uint8_t header[kHeaderSize];
   const std::size_t head = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kHeaderSize));
-  if (auto r = read_exact_at(f, std::span(header, head), 0); !r) return fail(std::move(r.error()));
+  if (auto r = read_exact_at(f, as_writable_chars(std::span(header, head)), 0); !r)
+    return fail(std::move(r.error()));
   if (head < 4 || load_u32(header) != kBigWigMagic) return fail(std::string(kNotABigWig));
-  if (head < kHeaderSize) return fail(std::string(kUnexpectedEof));
+  if (head < kHeaderSize) return fail(unexpected_eof());
 
   const std::size_t zoom_count = load_u16(header + 6);
   const std::uint64_t chrom_tree_offset = load_u64(header + 8);
@@ -85,10 +86,11 @@ Result<std::unique_ptr<Reader::State>> Reader::State::read(UniqueFd fd) {
 
   // Checked before allocating: a damaged count must not ask for more than the file holds.
   if ((*size - kHeaderSize) / kZoomHeaderSize < zoom_count) {
-    return fail(std::string(kUnexpectedEof));
+    return fail(unexpected_eof());
   }
   std::vector<std::uint8_t> zoom_bytes(zoom_count * kZoomHeaderSize);
-  if (auto r = read_exact_at(f, zoom_bytes, kHeaderSize); !r) return fail(std::move(r.error()));
+  if (auto r = read_exact_at(f, as_writable_chars(zoom_bytes), kHeaderSize); !r)
+    return fail(std::move(r.error()));
   for (std::size_t i = 0; i < zoom_count; ++i) {
     const std::uint8_t* p = zoom_bytes.data() + i * kZoomHeaderSize;
     state->zooms.push_back({load_u32(p), load_u64(p + 8), load_u64(p + 16)});
@@ -167,14 +169,16 @@ Result<std::span<const std::uint8_t>> Reader::State::section_at(const BlockRef& 
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(block.size, kMaxSectionBytes));
     if (raw.size() < n) raw.resize(n);
-    if (auto r = read_exact_at(fd.get(), std::span(raw.data(), n), block.offset); !r)
+    if (auto r = read_exact_at(fd.get(), as_writable_chars(std::span(raw.data(), n)), block.offset);
+        !r)
       return fail(std::move(r.error()));
     section = std::span(raw.data(), n);
   } else {
     if (block.size > kMaxCompressedBlock) return fail("bigWig data block is too large");
     const std::size_t n = static_cast<std::size_t>(block.size);
     if (raw.size() < n) raw.resize(n);
-    if (auto r = read_exact_at(fd.get(), std::span(raw.data(), n), block.offset); !r)
+    if (auto r = read_exact_at(fd.get(), as_writable_chars(std::span(raw.data(), n)), block.offset);
+        !r)
       return fail(std::move(r.error()));
     if (inflated.empty()) {
       inflated.resize(std::min<std::size_t>(uncompress_buf_size, kMaxSectionBytes));

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/bigwig/file_io.hpp"
+#include "platform/fs/file_io.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/text/debug_quote.hpp"
-#include "platform/text/line_reader.hpp"
 
 namespace platform::bigwig {
 

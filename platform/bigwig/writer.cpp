@@ -9,10 +9,11 @@
 
 #include "platform/bigwig/block_maker.hpp"
 #include "platform/bigwig/block_pipeline.hpp"
-#include "platform/bigwig/file_io.hpp"
 #include "platform/bigwig/format.hpp"
 #include "platform/bigwig/index_write.hpp"
-#include "platform/bigwig/output_stream.hpp"
+#include "platform/fs/buffered_writer.hpp"
+#include "platform/fs/file_io.hpp"
+#include "platform/fs/temp_file.hpp"
 #include "platform/pool/ordered_pipeline.hpp"
 
 namespace platform::bigwig {
@@ -56,8 +57,8 @@ struct ZoomLevelState {
 
   std::uint32_t reduction;
   UniqueFd spill_fd;
-  std::unique_ptr<OutputStream> spill;  // the level's compressed blocks until it is chosen
-  LeafList leaves;                      // the blocks in the spill file, from its start
+  std::unique_ptr<BufferedWriter> spill;  // the level's compressed blocks until it is chosen
+  LeafList leaves;                        // the blocks in the spill file, from its start
   std::uint64_t bytes = 0;
   std::size_t max_inflated = 0;
 };
@@ -96,17 +97,17 @@ class FileBuilder {
     levels_.reserve(reductions_.size());
     for (std::uint32_t reduction : reductions_) {
       auto& level = levels_.emplace_back(reduction);
-      auto spill = open_spill_file();
+      auto spill = open_scratch_file();
       if (!spill) return io(fail(std::move(spill.error())));
       level.spill_fd = std::move(*spill);
-      level.spill = std::make_unique<OutputStream>(level.spill_fd.get(), kSpillBuffer);
+      level.spill = std::make_unique<BufferedWriter>(level.spill_fd.get(), kSpillBuffer);
     }
     // Header, zoom header slots, total summary and the section count are filled in at the end.
     zoom_slots_ = std::max<std::size_t>(levels_.size(), 1);
     summary_offset_ = kHeaderSize + zoom_slots_ * kZoomHeaderSize;
     data_offset_ = summary_offset_ + kSummarySize;
     const std::vector<std::uint8_t> front(data_offset_ + 8, 0);
-    return io(out_.write(front));
+    return io(out_.write(as_chars(front)));
   }
 
   // Batches are made from the lines one at a time, encoded on the pool's threads several at a
@@ -149,7 +150,7 @@ class FileBuilder {
           {block.chrom_id, block.start, block.end, static_cast<std::uint32_t>(packed.size())});
       data_bytes_ += packed.size();
       max_inflated_ = std::max(max_inflated_, block.raw_size);
-      return out_.write(packed);
+      return out_.write(as_chars(packed));
     }
     if (abandoned_[block.level].load(std::memory_order_relaxed)) return {};
     ZoomLevelState& level = levels_[block.level];
@@ -161,7 +162,7 @@ class FileBuilder {
       abandon(block.level);
       return {};
     }
-    return level.spill->write(packed);
+    return level.spill->write(as_chars(packed));
   }
 
   void abandon(std::size_t k) {
@@ -185,12 +186,12 @@ class FileBuilder {
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();
     append_chrom_tree(bytes, chrom_tree_offset, maker.chroms());
-    if (auto r = io(out_.write(bytes)); !r) return r;
+    if (auto r = io(out_.write(as_chars(bytes))); !r) return r;
     bytes = {};
     const std::uint64_t index_offset = out_.position();
     append_rtree(bytes, index_offset, data_leaves_, data_offset_ + 8, settings_.block_size,
                  items_per_slot_);
-    if (auto r = io(out_.write(bytes)); !r) return r;
+    if (auto r = io(out_.write(as_chars(bytes))); !r) return r;
     bytes = {};
     std::vector<ZoomHeaderEntry> zooms;
     for (std::size_t k : kept) {
@@ -201,9 +202,10 @@ class FileBuilder {
     }
     std::uint8_t magic[4];
     store_u32(magic, kBigWigMagic);
-    if (auto r = io(out_.write(magic)); !r) return r;
+    if (auto r = io(out_.write(as_chars(magic))); !r) return r;
     if (auto r = io(out_.flush()); !r) return r;
-    return io(write_all_at(fd_, front(chrom_tree_offset, index_offset, zooms, maker.summary()), 0));
+    return io(write_all_at(
+        fd_, as_chars(front(chrom_tree_offset, index_offset, zooms, maker.summary())), 0));
   }
 
   // A level is kept when its blocks take at most a quarter of the data's bytes (small reductions
@@ -229,7 +231,7 @@ class FileBuilder {
     const std::uint64_t data_offset = out_.position();
     std::uint8_t count[4];
     store_u32(count, static_cast<std::uint32_t>(std::min<std::uint64_t>(records, UINT32_MAX)));
-    if (auto r = io(out_.write(count)); !r) return fail_write(std::move(r.error()));
+    if (auto r = io(out_.write(as_chars(count))); !r) return fail_write(std::move(r.error()));
     if (auto r = io(out_.copy_from(level.spill_fd.get(), 0, level.bytes)); !r) {
       return fail_write(std::move(r.error()));
     }
@@ -237,7 +239,7 @@ class FileBuilder {
     std::vector<std::uint8_t> bytes;
     append_rtree(bytes, index_offset, level.leaves, data_offset + 4, settings_.block_size,
                  items_per_slot_);
-    if (auto r = io(out_.write(bytes)); !r) return fail_write(std::move(r.error()));
+    if (auto r = io(out_.write(as_chars(bytes))); !r) return fail_write(std::move(r.error()));
     return ZoomHeaderEntry{level.reduction, data_offset, index_offset};
   }
 
@@ -285,7 +287,7 @@ class FileBuilder {
   std::size_t zoom_slots_ = 0;
   std::uint64_t summary_offset_ = 0;
   std::uint64_t data_offset_ = 0;
-  OutputStream out_;
+  BufferedWriter out_;
   std::vector<ZoomLevelState> levels_;
   LeafList data_leaves_;  // the data sections, from data_offset_ + 8 on
   std::uint64_t data_bytes_ = 0;

@@ -7,8 +7,8 @@
 
 #include "platform/bigwig/write_error.hpp"
 #include "platform/container/text_map.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/pool/thread_pool.hpp"
-#include "platform/text/line_reader.hpp"
 
 namespace platform::bigwig {
 

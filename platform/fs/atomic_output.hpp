@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/error/error.hpp"
+#include "platform/fs/file_io.hpp"
 #include "platform/fs/temp_file.hpp"
 #include "platform/fs/unique_fd.hpp"
 

@@ -1,7 +1,5 @@
-// The one owner of a file descriptor, and the one way of writing a whole byte range to one.
+// The one owner of a file descriptor.
 #pragma once
-
-#include <string_view>
 
 #include "platform/error/error.hpp"
 
@@ -36,9 +34,5 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-
-// Writes all of `bytes` to `fd` at its file position, retrying short writes and interruptions;
-// the failure is the operating system's error.
-Result<> write_all(int fd, std::string_view bytes);
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include <tbb/task_group.h>
 #include <zlib.h>
 
-#include "platform/fs/unique_fd.hpp"
+#include "platform/fs/file_io.hpp"
 
 namespace platform {
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/line_reader.hpp"
 #include "platform/fs/temp_file.hpp"
 #include "velkin/src/output/growing_file.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "orsimo/src/outputs/text_buffer.hpp"
 #include "orsimo/src/regions/coordinates.hpp"
 #include "orsimo/src/reorder/groups.hpp"
+#include "platform/fs/buffered_writer.hpp"
 
 namespace orsimo {
 
@@ -15,6 +15,9 @@ namespace {
 constexpr std::string_view kHeader =
     "#chrom\tstart\tend\tname\tscore\tstrand\tthickStart\tthickEnd\titemRgb\tblockCount\t"
     "blockSizes\tblockStarts\tQuarnel_group\n";
+
+// Rows of about a hundred bytes: one system call per some tens of them.
+constexpr std::size_t kBufferBytes = 8192;
 
 // a - b exactly: the difference of two coordinates may lie outside the 64-bit range.
 void append_difference(std::string& text, std::int64_t a, std::int64_t b) {
@@ -43,7 +46,7 @@ void block_lists(const Region& region, std::int64_t start, std::string& sizes,
 }  // namespace
 
 platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const ScoreMatrix& matrix) {
-  TextBuffer<platform::AtomicOutput> out(file);
+  platform::BufferedWriter out(file.fd(), kBufferBytes);
   out.put(kHeader);
 
   const std::vector<std::string> labels = row_group_labels(matrix);
@@ -51,7 +54,7 @@ platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const Scor
   std::string_view label;
   std::string sizes;
   std::string starts;
-  for (std::size_t r = 0; r < matrix.rows() && !out.failed(); ++r) {
+  for (std::size_t r = 0; r < matrix.rows() && out.status(); ++r) {
     const Region& region = matrix.regions[r];
     // A new run of rows of one group takes the next label; an exhausted list gives "".
     if (r == 0 || region.group != matrix.regions[r - 1].group) {
@@ -64,9 +67,9 @@ platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const Scor
 
     out.put(region.chrom);
     out.put('\t');
-    out.put_i64(start);
+    out.put_decimal(start);
     out.put('\t');
-    out.put_i64(end);
+    out.put_decimal(end);
     out.put('\t');
     out.put(region.name);
     out.put('\t');
@@ -74,11 +77,11 @@ platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const Scor
     out.put('\t');
     out.put(region.strand);
     out.put('\t');
-    out.put_i64(start);
+    out.put_decimal(start);
     out.put('\t');
-    out.put_i64(end);
+    out.put_decimal(end);
     out.put("\t0\t");
-    out.put_u64(region.blocks.size());
+    out.put_decimal(region.blocks.size());
     out.put('\t');
     out.put(sizes);
     out.put('\t');
@@ -87,7 +90,7 @@ platform::Result<> write_sorted_regions(platform::AtomicOutput& file, const Scor
     out.put(label);
     out.put('\n');
   }
-  return out.finish();
+  return out.flush();
 }
 
 }  // namespace orsimo

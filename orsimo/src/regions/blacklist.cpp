@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "orsimo/src/regions/line_fields.hpp"
-#include "platform/text/line_reader.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "orsimo/src/regions/line_fields.hpp"
 #include "platform/error/error.hpp"
-#include "platform/text/line_reader.hpp"
+#include "platform/fs/line_reader.hpp"
 
 namespace orsimo {
 

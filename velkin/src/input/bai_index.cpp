@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <unordered_set>
 
+#include "platform/fs/buffered_reader.hpp"
+#include "platform/fs/file_io.hpp"
 #include "platform/fs/unique_fd.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -22,85 +23,40 @@ constexpr std::uint32_t kBaiMetadataBin = 37450;
 // Each entry of a BAI linear index covers this many bases (2^14).
 constexpr int kBaiLinearShift = 14;
 
+using platform::BufferedReader;
 using platform::Error;
 using platform::fail;
 using platform::Result;
 
-constexpr std::string_view kCutShort = "failed to fill whole buffer";
-constexpr std::array<unsigned char, 4> kMagic = {'B', 'A', 'I', 1};
+constexpr std::array<char, 4> kMagic = {'B', 'A', 'I', 1};
 constexpr std::uint32_t kMetadataChunks = 2;
 // Chunk counts are signed 32-bit in the format; anything beyond is a corrupt file, not a size.
 constexpr std::uint32_t kMaxChunkCount = 0x7FFFFFFF;
 
-// Sequential reads from a file descriptor through a fixed buffer; nothing is read twice.
-class BufferedInput {
- public:
-  explicit BufferedInput(int fd) : fd_(fd) {}
-
-  // Copies up to `size` bytes into `out`; fewer only at the end of the file.
-  Result<std::size_t> read_some(unsigned char* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-      if (begin_ == end_) {
-        auto filled = fill();
-        if (!filled) return fail(std::move(filled.error()));
-        if (!*filled) break;
-      }
-      const std::size_t take = std::min(size - done, end_ - begin_);
-      std::memcpy(out + done, buffer_.data() + begin_, take);
-      begin_ += take;
-      done += take;
-    }
-    return done;
+// The next little-endian number of the file.
+template <class T>
+Result<T> little_endian(BufferedReader& in) {
+  char bytes[sizeof(T)];
+  const char* from = bytes;
+  // Most values lie whole in the buffer: read them in place, without a copy or a refill check.
+  if (const std::string_view ahead = in.buffered(); ahead.size() >= sizeof(T)) {
+    from = ahead.data();
+    in.take(sizeof(T));
+  } else if (auto ok = in.read_exact(bytes); !ok) {
+    return fail(std::move(ok.error()));
   }
+  T value;
+  std::memcpy(&value, from, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = std::byteswap(value);
+  return value;
+}
 
-  Result<> read_exact(unsigned char* out, std::size_t size) {
-    auto got = read_some(out, size);
-    if (!got) return fail(std::move(got.error()));
-    if (*got < size) return fail(std::string(kCutShort));
-    return {};
-  }
-
-  Result<std::uint32_t> u32() { return little_endian<std::uint32_t>(); }
-  Result<std::uint64_t> u64() { return little_endian<std::uint64_t>(); }
-
- private:
-  template <class T>
-  Result<T> little_endian() {
-    unsigned char bytes[sizeof(T)];
-    const unsigned char* from = bytes;
-    // Most values lie whole in the buffer: read them in place, without a copy or a refill check.
-    if (end_ - begin_ >= sizeof(T)) {
-      from = buffer_.data() + begin_;
-      begin_ += sizeof(T);
-    } else if (auto ok = read_exact(bytes, sizeof bytes); !ok) {
-      return fail(std::move(ok.error()));
-    }
-    T value = 0;
-    for (int i = sizeof(T) - 1; i >= 0; --i) value = (value << 8) | from[i];
-    return value;
-  }
-
-  // Refills the empty buffer; false at the end of the file.
-  Result<bool> fill() {
-    begin_ = 0;
-    end_ = 0;
-    while (true) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(Error::last_os());
-      }
-      end_ = static_cast<std::size_t>(n);
-      return n > 0;
-    }
-  }
-
-  int fd_;
-  std::array<unsigned char, 8192> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
+Result<std::uint32_t> u32(BufferedReader& in) {
+  return little_endian<std::uint32_t>(in);
+}
+Result<std::uint64_t> u64(BufferedReader& in) {
+  return little_endian<std::uint64_t>(in);
+}
 
 // Unwraps a Result<T> into `var`, or returns its error from the enclosing function.
 #define BAI_TRY(var, expr)                                         \
@@ -113,34 +69,34 @@ class BufferedInput {
     if (auto check_ = (expr); !check_) return fail(std::move(check_.error())); \
   } while (false)
 
-Result<> read_magic(BufferedInput& in) {
-  unsigned char magic[4];
-  BAI_CHECK(in.read_exact(magic, sizeof magic));
+Result<> read_magic(BufferedReader& in) {
+  char magic[4];
+  BAI_CHECK(in.read_exact(magic));
   if (std::memcmp(magic, kMagic.data(), kMagic.size()) != 0) return fail("invalid BAI header");
   return {};
 }
 
 // The metadata pseudo-bin: two "chunks" holding the reference's offsets and read counts.
-Result<> read_metadata(BufferedInput& in, BaiReference& reference) {
-  BAI_TRY(n_chunk, in.u32());
+Result<> read_metadata(BufferedReader& in, BaiReference& reference) {
+  BAI_TRY(n_chunk, u32(in));
   if (n_chunk != kMetadataChunks) {
     return fail("invalid chunk count: expected {}, got {}", kMetadataChunks, n_chunk);
   }
-  BAI_CHECK(in.u64());  // first virtual offset
-  BAI_CHECK(in.u64());  // last virtual offset
-  BAI_TRY(mapped, in.u64());
-  BAI_CHECK(in.u64());  // unmapped reads
+  BAI_CHECK(u64(in));  // first virtual offset
+  BAI_CHECK(u64(in));  // last virtual offset
+  BAI_TRY(mapped, u64(in));
+  BAI_CHECK(u64(in));  // unmapped reads
   reference.mapped = mapped;
   return {};
 }
 
 // The chunks of one read bin, widening the reference's span of chunks.
-Result<> read_chunks(BufferedInput& in, BaiReference& reference) {
-  BAI_TRY(n_chunk, in.u32());
+Result<> read_chunks(BufferedReader& in, BaiReference& reference) {
+  BAI_TRY(n_chunk, u32(in));
   if (n_chunk > kMaxChunkCount) return fail("invalid chunk count");
   for (std::uint32_t i = 0; i < n_chunk; ++i) {
-    BAI_TRY(begin, in.u64());
-    BAI_TRY(end, in.u64());
+    BAI_TRY(begin, u64(in));
+    BAI_TRY(end, u64(in));
     reference.first_offset = std::min(reference.first_offset, begin);
     reference.last_offset = std::max(reference.last_offset, end);
     if (begin > end) reference.reversed_chunk = true;
@@ -150,13 +106,13 @@ Result<> read_chunks(BufferedInput& in, BaiReference& reference) {
 
 // One reference: its bins (each number at most once), then its linear index, appended to
 // `linear`. `seen` is scratch space reused across references.
-Result<BaiReference> read_reference(BufferedInput& in, std::unordered_set<std::uint32_t>& seen,
+Result<BaiReference> read_reference(BufferedReader& in, std::unordered_set<std::uint32_t>& seen,
                                     std::vector<std::uint64_t>& linear) {
   BaiReference reference;
   seen.clear();
-  BAI_TRY(n_bin, in.u32());
+  BAI_TRY(n_bin, u32(in));
   for (std::uint32_t i = 0; i < n_bin; ++i) {
-    BAI_TRY(bin, in.u32());
+    BAI_TRY(bin, u32(in));
     bool duplicate;
     if (bin == kBaiMetadataBin) {
       BAI_CHECK(read_metadata(in, reference));
@@ -168,12 +124,12 @@ Result<BaiReference> read_reference(BufferedInput& in, std::unordered_set<std::u
     }
     if (duplicate) return fail("duplicate bin ID: {}", bin);
   }
-  BAI_TRY(n_intv, in.u32());
+  BAI_TRY(n_intv, u32(in));
   reference.linear_begin = linear.size();
   // Entries arrive one by one: a count that the file does not back fails when the file runs out,
   // before memory grows beyond the file's own size.
   for (std::uint32_t i = 0; i < n_intv; ++i) {
-    BAI_TRY(offset, in.u64());
+    BAI_TRY(offset, u64(in));
     linear.push_back(offset);
   }
   reference.linear_count = n_intv;
@@ -181,9 +137,9 @@ Result<BaiReference> read_reference(BufferedInput& in, std::unordered_set<std::u
 }
 
 // The count of reads without coordinates may follow the references; a short tail means absent.
-Result<> read_unplaced_count(BufferedInput& in) {
-  unsigned char bytes[8];
-  BAI_CHECK(in.read_some(bytes, sizeof bytes));
+Result<> read_unplaced_count(BufferedReader& in) {
+  char bytes[8];
+  BAI_CHECK(in.read(bytes));
   return {};
 }
 
@@ -263,16 +219,15 @@ IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size) {
 }
 
 Result<BaiIndex> read_bai(int fd) {
-  BufferedInput in(fd);
+  BufferedReader in(fd);
   BAI_CHECK(read_magic(in));
-  BAI_TRY(n_ref, in.u32());
+  BAI_TRY(n_ref, u32(in));
   // Counts come from the file: room is made for no more than the file's size can hold (a reference
   // takes at least 8 bytes, a linear index entry 8), so that a count the file does not back costs
   // nothing, while a real index fills its vectors without copying them as they grow.
   BaiIndex index;
-  struct stat status;
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    const auto most = static_cast<std::uint64_t>(status.st_size) / 8;
+  if (const auto size = platform::file_size(fd); size && *size > 0) {
+    const auto most = *size / 8;
     index.references.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n_ref, most)));
     index.linear.reserve(static_cast<std::size_t>(most));
   }

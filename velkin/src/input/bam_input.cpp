@@ -9,6 +9,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
 
+#include "platform/fs/file_io.hpp"
 #include "platform/fs/unique_fd.hpp"
 #include "platform/text/debug_quote.hpp"
 #include "platform/text/utf8.hpp"
@@ -48,12 +49,12 @@ platform::Error bgzf_failure(const BGZF* bgzf) {
   // A short read also leaves a decoding error behind: the short read is the cause.
   if (code & BGZF_ERR_IO) {
     if (errno != 0) return platform::Error::last_os();
-    return platform::Error("failed to fill whole buffer");
+    return platform::unexpected_eof();
   }
   if (code & BGZF_ERR_CRC) return platform::Error("BGZF block checksum mismatch");
   if (code & BGZF_ERR_ZLIB) return platform::Error("invalid BGZF block: corrupt deflate data");
   if (code & BGZF_ERR_HEADER) return platform::Error("invalid BGZF block header");
-  return platform::Error("failed to fill whole buffer");
+  return platform::unexpected_eof();
 }
 
 // Whether a reference name can stand in a track: UTF-8 text without spaces or control characters.

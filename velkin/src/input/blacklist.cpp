@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text/line_reader.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 

@@ -12,7 +12,7 @@ namespace {
 class BedGraphOutput final : public TrackOutput {
  public:
   explicit BedGraphOutput(platform::AtomicOutput file)
-      : file_(std::move(file)), writer_(file_.fd()) {}
+      : file_(std::move(file)), writer_(file_.fd(), kTrackTextBuffer) {}
 
   platform::Result<> add(std::string_view text) override { return writer_.write(text); }
 

@@ -14,9 +14,9 @@
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
+#include "platform/fs/line_reader.hpp"
 #include "platform/fs/temp_file.hpp"
 #include "platform/pool/thread_pool.hpp"
-#include "platform/text/line_reader.hpp"
 #include "velkin/src/output/bigwig_output.hpp"
 #include "velkin/src/output/growing_file.hpp"
 #include "velkin/src/output/track_output.hpp"
@@ -66,7 +66,7 @@ class BigWigOutput final : public TrackOutput {
         sizes_(std::move(sizes)),
         file_(std::move(file)),
         lines_(std::move(lines)),
-        lines_writer_(lines_.get()),
+        lines_writer_(lines_.get(), kTrackTextBuffer),
         growing_(lines_.get()) {}
 
   // Without finish(), the writer is stopped and what it wrote is dropped with the output.
@@ -99,8 +99,7 @@ class BigWigOutput final : public TrackOutput {
   platform::Result<> add(std::string_view text) override {
     if (auto failed = writer_failure(); !failed) return failed;
     if (auto written = lines_writer_.write(text); !written) return written;
-    written_ += text.size();
-    if (written_ - growing_.published() < kShowBytes) return {};
+    if (lines_writer_.position() - growing_.published() < kShowBytes) return {};
     return show();
   }
 
@@ -119,7 +118,7 @@ class BigWigOutput final : public TrackOutput {
   // Flushes the text written so far and lets the writer read it.
   platform::Result<> show() {
     if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
-    growing_.publish(written_);
+    growing_.publish(lines_writer_.position());
     return {};
   }
 
@@ -128,7 +127,6 @@ class BigWigOutput final : public TrackOutput {
   platform::AtomicOutput file_;
   platform::UniqueFd lines_;  // the scratch file, without a name
   platform::BufferedWriter lines_writer_;
-  std::uint64_t written_ = 0;
   GrowingFile growing_;
   std::optional<bw::WriteResult<>> result_;  // the writer thread's, once it has ended
   std::atomic<bool> writer_failed_{false};   // set once result_ holds the writer's failure

@@ -1,8 +1,8 @@
 #include "velkin/src/output/growing_file.hpp"
 
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
+
+#include "platform/fs/file_io.hpp"
 
 namespace velkin {
 
@@ -32,15 +32,12 @@ platform::Result<std::size_t> GrowingFile::read(std::span<char> buffer) {
   const std::uint64_t available = (state & kSizeMask) - offset_;
   if (available == 0) return std::size_t{0};
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), available));
-  while (true) {
-    const ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return platform::fail(platform::Error::last_os());
-    // Published bytes are in the file: finding fewer means it was cut behind the writer's back.
-    if (n == 0) return platform::fail("failed to fill whole buffer");
-    offset_ += static_cast<std::uint64_t>(n);
-    return static_cast<std::size_t>(n);
-  }
+  auto n = platform::read_some_at(fd_, buffer.first(want), offset_);
+  if (!n) return platform::fail(std::move(n.error()));
+  // Published bytes are in the file: finding fewer means it was cut behind the writer's back.
+  if (*n == 0) return platform::fail(platform::unexpected_eof());
+  offset_ += *n;
+  return *n;
 }
 
 }  // namespace velkin

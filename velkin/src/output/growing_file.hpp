@@ -9,7 +9,7 @@
 #include <span>
 
 #include "platform/error/error.hpp"
-#include "platform/text/line_reader.hpp"
+#include "platform/fs/buffered_reader.hpp"
 
 namespace velkin {
 

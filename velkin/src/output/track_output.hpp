@@ -2,6 +2,7 @@
 // order the format takes them, and the file is completed once the last one is in.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@
 namespace velkin {
 
 enum class TrackFormat { bedgraph, bigwig };
+
+// The buffer through which the chunk texts reach a file. A chunk of a small reference gives a text
+// of a few hundred bytes (an assembly of many small scaffolds gives one per scaffold): the buffer
+// holds a great many of them, so that system calls stay rare next to the work.
+inline constexpr std::size_t kTrackTextBuffer = std::size_t{1} << 16;
 
 // --outFileFormat in any letter case; "Unsupported --outFileFormat: " and the text in lower case
 // for anything else.
