@@ -1,10 +1,12 @@
 #include "orsimo/src/matrix_main.hpp"
 #include "platform/error/error.hpp"
 #include "platform/fs/signal_cleanup.hpp"
+#include "platform/pool/thread_limit.hpp"
 #include "platform/process/open_file_limit.hpp"
 
 int main(int argc, char** argv) {
   platform::raise_open_file_limit();
   platform::install_signal_cleanup();
+  const platform::PoolThreadsScope pool_threads;
   return platform::exit_status(orsimo::matrix_main(argc, argv));
 }

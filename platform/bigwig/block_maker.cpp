@@ -6,15 +6,6 @@
 
 namespace platform::bigwig {
 
-namespace {
-
-// Recycled batches kept for reuse: enough for the batches that the pool's threads hand back
-// while the next one is being made, and no more, since each keeps the room of the largest
-// batch it held.
-constexpr std::size_t kSpareBatches = 4;
-
-}  // namespace
-
 BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t items_per_slot,
                        std::size_t batch_entries, std::span<const std::uint32_t> reductions,
                        std::span<const std::atomic<bool>> abandoned)
@@ -30,12 +21,16 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
   for (std::uint32_t reduction : reductions) levels_.emplace_back(reduction);
 }
 
-WriteResult<std::optional<BlockBatch>> BlockMaker::next() {
+WriteResult<bool> BlockMaker::next(BlockBatch& batch) {
   while (true) {
-    if (const std::size_t cut = batch_cut(); cut > 0) return take_made(cut);
+    if (const std::size_t cut = batch_cut(); cut > 0) {
+      take_made(cut, batch);
+      return true;
+    }
     if (ended_) {
-      if (made_.blocks.empty()) return std::nullopt;
-      return take_made(made_.blocks.size());
+      if (made_.blocks.empty()) return false;
+      take_made(made_.blocks.size(), batch);
+      return true;
     }
     auto more = step();
     if (!more) return fail_write(std::move(more.error()));
@@ -53,12 +48,16 @@ std::size_t BlockMaker::batch_cut() const {
   return made_.blocks.size();
 }
 
-BlockBatch BlockMaker::take_made(std::size_t cut) {
-  BlockBatch batch = spare_batch();
+void BlockMaker::take_made(std::size_t cut, BlockBatch& batch) {
+  batch.blocks.clear();
+  batch.items.clear();
+  batch.records.clear();
   if (cut == made_.blocks.size()) {
-    std::swap(batch, made_);
+    std::swap(batch.blocks, made_.blocks);
+    std::swap(batch.items, made_.items);
+    std::swap(batch.records, made_.records);
     made_full_ = false;
-    return batch;
+    return;
   }
   // The blocks' items and records lie in block order: the first blocks own the lists' fronts.
   std::size_t items = 0, records = 0;
@@ -79,26 +78,6 @@ BlockBatch BlockMaker::take_made(std::size_t cut) {
     block.first -= block.kind == Block::Kind::data ? items : records;
     made_full_ = made_full_ || block.count == items_per_slot_;
   }
-  return batch;
-}
-
-void BlockMaker::recycle(BlockBatch&& batch) {
-  const std::lock_guard lock(spare_mutex_);
-  if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
-}
-
-BlockBatch BlockMaker::spare_batch() {
-  BlockBatch batch;
-  {
-    const std::lock_guard lock(spare_mutex_);
-    if (spare_.empty()) return batch;
-    batch = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  batch.blocks.clear();
-  batch.items.clear();
-  batch.records.clear();
-  return batch;
 }
 
 WriteResult<bool> BlockMaker::step() {

@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,16 +27,13 @@ class BlockMaker {
              std::size_t batch_entries, std::span<const std::uint32_t> reductions,
              std::span<const std::atomic<bool>> abandoned);
 
-  // The next batch: the blocks in the order they close, up to the first full block or until
-  // they hold `batch_entries` items and records in all (fewer than batch_entries +
-  // items_per_slot), or to the end of the input; std::nullopt once every block has been made.
-  // A full block is work enough to hand to another thread alone; the small blocks of short
-  // chromosomes are gathered. Neither sections nor zoom blocks span chromosomes.
-  WriteResult<std::optional<BlockBatch>> next();
-
-  // Takes back a batch whose blocks are written; the next batches reuse its lists, which with
-  // many small blocks is much cheaper than allocating them afresh. Called from any thread.
-  void recycle(BlockBatch&& batch);
+  // Fills `batch` with the next blocks, in the order they close, up to the first full block or
+  // until they hold `batch_entries` items and records in all (fewer than batch_entries +
+  // items_per_slot), or to the end of the input; false once every block has been made. A full
+  // block is work enough to hand to another thread alone; the small blocks of short chromosomes
+  // are gathered. Neither sections nor zoom blocks span chromosomes. The batch's lists keep their
+  // room: refilling a written batch is much cheaper than allocating its lists afresh.
+  WriteResult<bool> next(BlockBatch& batch);
 
   // The chromosomes with data, in input (= name) order, numbered from 0.
   const ChromTable& chroms() const { return chroms_; }
@@ -75,10 +70,8 @@ class BlockMaker {
   void make_zoom_block(std::size_t k);
   // How many of the blocks made lead the next batch; 0 while they are not yet a batch's worth.
   std::size_t batch_cut() const;
-  // Moves the first `cut` blocks made, with their items and records, into a batch.
-  BlockBatch take_made(std::size_t cut);
-  // An empty batch, with the room of one recycled when there is one.
-  BlockBatch spare_batch();
+  // Moves the first `cut` blocks made, with their items and records, into `batch`.
+  void take_made(std::size_t cut, BlockBatch& batch);
 
   const ChromSizes& sizes_;
   LineSource& lines_;
@@ -101,8 +94,6 @@ class BlockMaker {
   bool ended_ = false;
   BlockBatch made_;         // blocks made and not yet in a batch
   bool made_full_ = false;  // one of them is full
-  std::mutex spare_mutex_;
-  std::vector<BlockBatch> spare_;  // recycled batches
 };
 
 }  // namespace platform::bigwig

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "platform/bigwig/format.hpp"
-#include "platform/pool/thread_pool.hpp"
 
 namespace platform::bigwig {
 
@@ -53,11 +52,11 @@ void encode_zoom_block(std::span<const ZoomRecord> records, std::vector<std::uin
 
 }  // namespace
 
-BatchEncoder::BatchEncoder(std::size_t threads, bool compress)
-    : compress_(compress), scratch_(std::max<std::size_t>(threads, 1)) {}
+BatchEncoder::BatchEncoder(const ThreadPool& pool, bool compress)
+    : pool_(pool), compress_(compress), scratch_(pool.threads()) {}
 
 Result<> BatchEncoder::encode(BlockBatch& batch) {
-  Scratch& s = scratch_.at(ThreadPool::current_thread_index());
+  Scratch& s = scratch_.at(pool_.current_thread_index());
   if (compress_ && !s.compressor) {
     s.compressor.reset(libdeflate_alloc_compressor(kCompressionLevel));
     if (!s.compressor) return fail(Error::os(ENOMEM));

@@ -12,6 +12,7 @@
 #include "platform/bigwig/deflate.hpp"
 #include "platform/bigwig/zoom_builder.hpp"
 #include "platform/error/error.hpp"
+#include "platform/pool/thread_pool.hpp"
 
 namespace platform::bigwig {
 
@@ -53,10 +54,10 @@ struct BlockBatch {
 // Encodes batches on the threads of a pool, each thread with its own level-6 zlib compressor.
 class BatchEncoder {
  public:
-  // For a pool of `threads` threads; `compress` false stores the blocks as they are.
-  BatchEncoder(std::size_t threads, bool compress);
+  // For the pool's threads; `compress` false stores the blocks as they are.
+  BatchEncoder(const ThreadPool& pool, bool compress);
 
-  // Fills the batch's packed bytes; called on the pool thread ThreadPool::current_thread_index().
+  // Fills the batch's packed bytes; called on a thread of the pool.
   // Fails only when a compressor cannot be allocated.
   Result<> encode(BlockBatch& batch);
 
@@ -69,6 +70,7 @@ class BatchEncoder {
     std::vector<std::uint8_t> previous;
   };
 
+  const ThreadPool& pool_;
   bool compress_;
   std::vector<Scratch> scratch_;
 };

@@ -113,27 +113,24 @@ class FileBuilder {
   // Batches are made from the lines one at a time, encoded on the pool's threads several at a
   // time and retired here in the order they were made. A batch holds fewer than
   // kBatchSlots + 1 blocks' worth of entries, so that many times fewer batches than the queue
-  // bound keep no more entries in work than the bound's count of blocks would.
+  // bound keep no more entries in work than the bound's count of blocks would. A batch is refilled
+  // once retired: with many small blocks, reusing its lists is much cheaper than allocating them.
   WriteResult<> make_blocks(BlockMaker& maker) {
-    BatchEncoder encoder(pool_.threads(), settings_.compress);
+    BatchEncoder encoder(pool_, settings_.compress);
     std::optional<WriteError> input_error;  // the pipeline carries only its own error type
-    const Result<> piped = run_ordered_pipeline<BlockBatch>(
+    const Result<> piped = run_ordered_in_place<BlockBatch>(
         pool_, std::max<std::size_t>(settings_.queue_bound / (kBatchSlots + 1), 1),
-        [&]() -> Result<std::optional<BlockBatch>> {
-          auto batch = maker.next();
-          if (batch) return std::move(*batch);
-          input_error = std::move(batch.error());
+        [&](BlockBatch& batch) -> Result<bool> {
+          auto more = maker.next(batch);
+          if (more) return *more;
+          input_error = std::move(more.error());
           return fail(input_error->message());
         },
-        [&](BlockBatch&& batch) -> Result<BlockBatch> {
-          if (auto r = encoder.encode(batch); !r) return fail(std::move(r.error()));
-          return std::move(batch);
-        },
-        [&](BlockBatch&& batch) -> Result<> {
+        [&](BlockBatch& batch) { return encoder.encode(batch); },
+        [&](BlockBatch& batch) -> Result<> {
           for (const Block& block : batch.blocks) {
             if (auto r = retire(block, batch); !r) return r;
           }
-          maker.recycle(std::move(batch));
           return {};
         });
     if (piped) return {};

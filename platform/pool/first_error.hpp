@@ -13,14 +13,20 @@ namespace platform {
 class FirstErrorSlot {
  public:
   void offer(Error error) {
-    if (!taken_.exchange(true, std::memory_order_acq_rel)) stored_.emplace(std::move(error));
+    if (claimed_.exchange(true, std::memory_order_acq_rel)) return;
+    stored_.emplace(std::move(error));
+    failed_.store(true, std::memory_order_release);
   }
-  bool failed() const { return taken_.load(std::memory_order_acquire); }
-  // Read only once the run has finished.
+  // True once the first error is stored: a thread that sees it may read stored() while the run
+  // goes on.
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  // The error, once failed() or once the run has finished.
   std::optional<Error>& stored() { return stored_; }
+  const std::optional<Error>& stored() const { return stored_; }
 
  private:
-  std::atomic<bool> taken_{false};
+  std::atomic<bool> claimed_{false};
+  std::atomic<bool> failed_{false};
   std::optional<Error> stored_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include <tbb/global_control.h>
@@ -61,6 +62,11 @@ ThreadLimitClaim::~ThreadLimitClaim() {
   } catch (...) {
     // Out of memory for a smaller control: the larger bound stays, which only leaves room.
   }
+}
+
+PoolThreadsScope::~PoolThreadsScope() {
+  // False when a pool is still alive, whose threads then end with the process as before.
+  (void)tbb::finalize(handle_, std::nothrow);
 }
 
 }  // namespace platform

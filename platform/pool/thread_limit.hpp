@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include <tbb/global_control.h>
+
 namespace platform {
 
 // The most threads oneTBB is given: it crashes once task arenas of more slots have been made, and
@@ -21,6 +23,21 @@ class ThreadLimitClaim {
 
  private:
   std::size_t threads_;
+};
+
+// Held by a program's main for its whole run. oneTBB keeps the worker threads it started for the
+// pools, idle, after the pools are gone; the end of this scope waits for them to end, so that the
+// process ends on its main thread alone and anything that needs a thread at the exit finds the
+// room left by the thread limit (e.g. the leak checker of a sanitizer build).
+class PoolThreadsScope {
+ public:
+  PoolThreadsScope() = default;
+  ~PoolThreadsScope();
+  PoolThreadsScope(const PoolThreadsScope&) = delete;
+  PoolThreadsScope& operator=(const PoolThreadsScope&) = delete;
+
+ private:
+  tbb::task_scheduler_handle handle_{tbb::attach{}};
 };
 
 }  // namespace platform

@@ -47,6 +47,28 @@ ThreadPool::ThreadPool(std::size_t threads) : threads_(threads) {
   limit_ = std::make_unique<ThreadLimitClaim>(threads);
   arena_ = std::make_unique<tbb::task_arena>(static_cast<int>(threads));
   arena_->initialize();
+  queued_ = std::make_unique<tbb::task_group>();
+}
+
+ThreadPool& ThreadPool::operator=(ThreadPool&& other) noexcept {
+  if (queued_) wait();
+  threads_ = other.threads_;
+  limit_ = std::move(other.limit_);
+  arena_ = std::move(other.arena_);
+  queued_ = std::move(other.queued_);
+  return *this;
+}
+
+ThreadPool::~ThreadPool() {
+  if (queued_) wait();
+}
+
+void ThreadPool::wait() {
+  if (threads_ == 1) {
+    queued_->wait();
+    return;
+  }
+  arena_->execute([this] { queued_->wait(); });
 }
 
 Result<ThreadPool> ThreadPool::create(std::size_t threads) {
@@ -58,9 +80,11 @@ Result<ThreadPool> ThreadPool::create(std::size_t threads) {
   }
 }
 
-std::size_t ThreadPool::current_thread_index() {
+std::size_t ThreadPool::current_thread_index() const {
   const int index = tbb::this_task_arena::current_thread_index();
-  return index < 0 ? 0 : static_cast<std::size_t>(index);
+  // oneTBB gives a pool of one thread a second slot, index 1, for the worker that runs what is
+  // queued on it; that worker is then the pool's one thread.
+  return index <= 0 ? 0 : std::min(static_cast<std::size_t>(index), threads_ - 1);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "platform/error/error.hpp"
 #include "platform/pool/thread_limit.hpp"
@@ -28,6 +29,11 @@ class ThreadPool {
  public:
   // A pool of `threads` threads, 0 counting as 1 and at most kMostThreads.
   static Result<ThreadPool> create(std::size_t threads);
+
+  ThreadPool(ThreadPool&&) noexcept = default;
+  // Both wait for the functions still queued (enqueue) first.
+  ThreadPool& operator=(ThreadPool&& other) noexcept;
+  ~ThreadPool();
 
   std::size_t threads() const { return threads_; }
 
@@ -57,14 +63,22 @@ class ThreadPool {
     return arena_->execute(std::forward<F>(f));
   }
 
-  // Queues f to run on one of the pool's threads and returns at once; f must not throw.
+  // Queues f to run on one of the pool's threads and returns at once; f must not throw. A pool of
+  // one thread runs it on a thread of its own, which is the pool's one thread while f runs: no
+  // loop may be run on that pool meanwhile.
   template <class F>
   void enqueue(F&& f) {
-    arena_->enqueue(std::forward<F>(f));
+    arena_->enqueue(queued_->defer(std::forward<F>(f)));
   }
 
-  // Index of the calling pool thread, in [0, threads()), while it runs a loop body.
-  static std::size_t current_thread_index();
+  // Returns once every function queued has run, the calling thread working on the pool's tasks
+  // meanwhile as one of its threads; on a pool of one thread, whose thread runs what is queued,
+  // it only waits.
+  void wait();
+
+  // Index of the calling pool thread, in [0, threads()), while it runs a loop body or a function
+  // queued on the pool.
+  std::size_t current_thread_index() const;
 
  private:
   ThreadPool(std::size_t threads);
@@ -72,6 +86,7 @@ class ThreadPool {
   std::size_t threads_;
   std::unique_ptr<ThreadLimitClaim> limit_;
   std::unique_ptr<tbb::task_arena> arena_;
+  std::unique_ptr<tbb::task_group> queued_;  // the functions queued
 };
 
 }  // namespace platform

@@ -37,15 +37,29 @@ struct ScratchFile {
 
 using test_support::gunzip;
 
+// The pieces handed in one by one and the member finished, or with several threads, the pieces
+// as the texts of a pool's pipeline that finishes the member.
+platform::Result<> write_member(platform::GzipWriter& writer,
+                                const std::vector<std::string>& pieces, std::size_t threads) {
+  if (threads == 1) {
+    for (const auto& piece : pieces) {
+      if (auto written = writer.write(piece); !written) return written;
+    }
+    return writer.finish();
+  }
+  auto pool = platform::ThreadPool::create(threads);
+  if (!pool) return platform::fail(std::move(pool.error()));
+  return writer.finish(*pool, pieces.size(), 2 * threads,
+                       [&](std::size_t i) -> platform::Result<std::string> { return pieces[i]; });
+}
+
 std::string write_gzip(const ScratchFile& file, const std::vector<std::string>& pieces,
                        std::size_t threads = 1) {
   const int fd = open(file.path.c_str(), O_WRONLY | O_TRUNC);
   EXPECT_GE(fd, 0);
   {
-    auto writer = platform::GzipWriter::create(fd, threads);
-    EXPECT_TRUE(writer.has_value());
-    for (const auto& piece : pieces) EXPECT_TRUE(writer->write(piece).has_value());
-    EXPECT_TRUE(writer->finish().has_value());
+    platform::GzipWriter writer(fd);
+    EXPECT_TRUE(write_member(writer, pieces, threads).has_value());
   }
   close(fd);
   return file.bytes();
@@ -155,27 +169,26 @@ TEST(GzipWriter, AFailingFileIsReportedWithTheSystemsErrorAndKept) {
     ScratchFile file;
     const int fd = open(file.path.c_str(), O_RDONLY);  // writes fail with EBADF
     ASSERT_GE(fd, 0);
-    auto writer = platform::GzipWriter::create(fd, threads);
-    ASSERT_TRUE(writer.has_value());
-    platform::Result<> result;
-    for (int i = 0; i < 100 && result; ++i) result = writer->write(noise(100000));
+    platform::GzipWriter writer(fd);
+    const platform::Result<> result =
+        write_member(writer, std::vector<std::string>(100, noise(100000)), threads);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(), "Bad file descriptor (os error 9)");
-    auto finished = writer->finish();
+    EXPECT_EQ(writer.write("more").error().message(), "Bad file descriptor (os error 9)");
+    auto finished = writer.finish();
     ASSERT_FALSE(finished.has_value());
     EXPECT_EQ(finished.error().message(), "Bad file descriptor (os error 9)");
     close(fd);
   }
 }
 
-TEST(GzipWriter, AWriterDroppedWithBlocksInFlightWaitsForThem) {
+TEST(GzipWriter, AWriterDroppedBeforeItsFinishEndsCleanly) {
   ScratchFile file;
   const int fd = open(file.path.c_str(), O_WRONLY | O_TRUNC);
   ASSERT_GE(fd, 0);
   {
-    auto writer = platform::GzipWriter::create(fd, 4);
-    ASSERT_TRUE(writer.has_value());
-    ASSERT_TRUE(writer->write(sample_text(20000)).has_value());
+    platform::GzipWriter writer(fd);
+    ASSERT_TRUE(writer.write(sample_text(20000)).has_value());
   }
   close(fd);
 }

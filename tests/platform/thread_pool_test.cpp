@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
@@ -30,6 +34,28 @@ TEST(ThreadPool, BoundIsWhatThePoolsAliveClaimTogether) {
     EXPECT_EQ(thread_bound(), 3u);
   }
   EXPECT_EQ(thread_bound(), 1u);
+}
+
+// Functions queued on a pool run on its threads, each seeing a thread index within the pool, also
+// on a pool of one thread; wait() returns once all have run.
+TEST(ThreadPool, QueuedFunctionsRunOnThePoolAndAreWaitedFor) {
+  for (const std::size_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    auto pool = platform::ThreadPool::create(threads);
+    ASSERT_TRUE(pool);
+    constexpr int kQueued = 50;
+    std::atomic<int> ran{0}, outside{0};
+    for (int i = 0; i < kQueued; ++i) {
+      pool->enqueue([&] {
+        if (pool->current_thread_index() >= threads) ++outside;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++ran;
+      });
+    }
+    pool->wait();
+    EXPECT_EQ(ran.load(), kQueued);
+    EXPECT_EQ(outside.load(), 0);
+  }
 }
 
 }  // namespace

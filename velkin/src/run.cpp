@@ -122,8 +122,7 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
       // is not done).
       *pool, items.size(), threads,
       [&](std::size_t i) {
-        return count_item(items[i], shared, text,
-                          workspaces.at(platform::ThreadPool::current_thread_index()),
+        return count_item(items[i], shared, text, workspaces.at(pool->current_thread_index()),
                           output ? output->get() : nullptr);
       },
       [&](std::vector<ChunkResult> results) -> platform::Result<> {

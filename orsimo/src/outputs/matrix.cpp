@@ -131,10 +131,8 @@ platform::Result<> write_matrix(platform::AtomicOutput& file, const ScoreMatrix&
                                 const Params& params) {
   // Formatting and above all compressing the rows is most of the cost of this file, so both use
   // the run's threads; the bytes written do not depend on their number.
-  auto gzip = platform::GzipWriter::create(file.fd(), platform::capped_threads(params.threads));
-  if (!gzip) return std::unexpected(std::move(gzip.error()));
-
-  if (auto written = gzip->write(header_line(matrix, sample_labels, params)); !written) {
+  platform::GzipWriter gzip(file.fd());
+  if (auto written = gzip.write(header_line(matrix, sample_labels, params)); !written) {
     return written;
   }
   const std::size_t cols = matrix.cols;
@@ -143,13 +141,8 @@ platform::Result<> write_matrix(platform::AtomicOutput& file, const ScoreMatrix&
       append_row(text, matrix.regions[r], matrix.row(r));
     }
   };
-  const auto sink = [&](std::string_view text) { return gzip->write(text); };
-  if (auto written = write_row_chunks(gzip->pool(), matrix.rows(), rows_per_chunk(cols * 9 + 64),
-                                      format, sink);
-      !written) {
-    return written;
-  }
-  return gzip->finish();
+  return write_row_chunks(params.threads, matrix.rows(), rows_per_chunk(cols * 9 + 64), format,
+                          gzip);
 }
 
 }  // namespace orsimo

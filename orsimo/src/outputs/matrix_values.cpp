@@ -1,6 +1,5 @@
 #include "orsimo/src/outputs/matrix_values.hpp"
 
-#include <optional>
 #include <span>
 
 #include "orsimo/src/outputs/number_text.hpp"
@@ -53,12 +52,6 @@ platform::Result<> write_matrix_values(platform::AtomicOutput& file, const Score
   }
 
   // The rows are formatted on the run's threads; they reach the file in row order.
-  std::optional<platform::ThreadPool> pool;
-  if (const std::size_t threads = platform::capped_threads(params.threads); threads > 1) {
-    auto created = platform::ThreadPool::create(threads);
-    if (!created) return std::unexpected(std::move(created.error()));
-    pool.emplace(std::move(*created));
-  }
   const std::size_t cols = matrix.cols;
   const auto format = [&](std::size_t begin, std::size_t end, std::string& text) {
     for (std::size_t r = begin; r < end; ++r) {
@@ -66,8 +59,8 @@ platform::Result<> write_matrix_values(platform::AtomicOutput& file, const Score
     }
   };
   const auto sink = [&](std::string_view text) { return file.write(text); };
-  return write_row_chunks(pool ? &*pool : nullptr, matrix.rows(), rows_per_chunk(cols * 7 + 1),
-                          format, sink);
+  return write_row_chunks(params.threads, matrix.rows(), rows_per_chunk(cols * 7 + 1), format,
+                          sink);
 }
 
 }  // namespace orsimo

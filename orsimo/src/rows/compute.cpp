@@ -94,7 +94,7 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
   platform::FirstErrorSlot error;
   pool.for_each_index(regions.size(), [&](std::size_t i) {
     if (error.failed()) return;
-    RowWorkspace& workspace = workspaces.at(platform::ThreadPool::current_thread_index());
+    RowWorkspace& workspace = workspaces.at(pool.current_thread_index());
     auto row = compute_row(regions[i], params, score_files, k, values.subspan(i * width, width),
                            workspace);
     if (!row) {

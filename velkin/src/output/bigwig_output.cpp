@@ -5,17 +5,14 @@
 // output must be able to seek, as the header is filled in last: run_coverage refuses one that
 // cannot (platform::output_can_seek) before any work.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <optional>
-#include <system_error>
-#include <thread>
 
 #include "platform/bigwig/writer.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/line_reader.hpp"
 #include "platform/fs/temp_file.hpp"
+#include "platform/pool/first_error.hpp"
 #include "platform/pool/thread_pool.hpp"
 #include "velkin/src/output/bigwig_output.hpp"
 #include "velkin/src/output/growing_file.hpp"
@@ -31,6 +28,13 @@ namespace {
 // track over many small chromosomes costs a compression per block however short, and the run's
 // other processors can take them.
 constexpr std::size_t kLeastWriterThreads = 3;
+
+// The writer's pool: the writer's threads and the run's thread, which joins them once counting is
+// done. The writer is queued on the pool, so until then the pool runs on one thread less than its
+// size: the slot it keeps for a caller stays free.
+std::size_t writer_pool_threads(std::size_t threads) {
+  return platform::capped_threads(std::max(threads, kLeastWriterThreads) + 1);
+}
 
 bw::WriterSettings writer_settings() {
   bw::WriterSettings settings;
@@ -56,8 +60,9 @@ bw::ChromSizes chrom_sizes(const ChromList& chroms) {
 // pieces of at least this size, which spares a flush per chunk of a small reference.
 constexpr std::uint64_t kShowBytes = std::uint64_t{1} << 16;
 
-// The bigWig writer runs on a thread of its own from the start, reading the scratch file as
-// counting fills it, so that encoding and compressing the track overlap counting.
+// The bigWig writer runs on its pool from the start, reading the scratch file as counting fills
+// it, so that encoding and compressing the track overlap counting. Its reading waits for text on
+// a thread of this pool, never of the counting pool, which it would keep from counting.
 class BigWigOutput final : public TrackOutput {
  public:
   BigWigOutput(platform::ThreadPool pool, bw::ChromSizes sizes, platform::AtomicOutput file,
@@ -67,33 +72,24 @@ class BigWigOutput final : public TrackOutput {
         file_(std::move(file)),
         lines_(std::move(lines)),
         lines_writer_(lines_.get(), kTrackTextBuffer),
-        growing_(lines_.get()) {}
+        growing_(lines_.get()) {
+    pool_.enqueue([this] {
+      platform::LineReader lines(growing_);
+      bw::LineReaderSource source(lines);
+      auto written = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, pool_);
+      if (!written) writer_error_.offer(wrap_write_error(written.error()));
+    });
+  }
 
   // Without finish(), the writer is stopped and what it wrote is dropped with the output.
   ~BigWigOutput() override {
-    if (!writer_.joinable()) return;
     growing_.abandon();
-    writer_.join();
-  }
-
-  // Starts the writer thread; fails with the operating system's error.
-  platform::Result<> start() {
-    try {
-      writer_ = std::thread([this] {
-        platform::LineReader lines(growing_);
-        bw::LineReaderSource source(lines);
-        result_ = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, pool_);
-        if (!*result_) writer_failed_.store(true, std::memory_order_release);
-      });
-    } catch (const std::system_error& e) {
-      return platform::fail(platform::Error::os(e.code().value()));
-    }
-    return {};
+    pool_.wait();
   }
 
   platform::Result<> writer_failure() const override {
-    if (!writer_failed_.load(std::memory_order_acquire)) return {};
-    return platform::fail(wrap_write_error(result_->error()));
+    if (!writer_error_.failed()) return {};
+    return std::unexpected(*writer_error_.stored());
   }
 
   platform::Result<> add(std::string_view text) override {
@@ -106,8 +102,8 @@ class BigWigOutput final : public TrackOutput {
   platform::Result<> finish() override {
     if (auto shown = show(); !shown) return shown;
     growing_.complete();
-    writer_.join();
-    if (!*result_) return platform::fail(wrap_write_error(result_->error()));
+    pool_.wait();
+    if (auto failed = writer_failure(); !failed) return failed;
     if (auto committed = file_.commit(); !committed) {
       return platform::fail(wrap_write_error(bw::WriteError::io(committed.error())));
     }
@@ -128,9 +124,7 @@ class BigWigOutput final : public TrackOutput {
   platform::UniqueFd lines_;  // the scratch file, without a name
   platform::BufferedWriter lines_writer_;
   GrowingFile growing_;
-  std::optional<bw::WriteResult<>> result_;  // the writer thread's, once it has ended
-  std::atomic<bool> writer_failed_{false};   // set once result_ holds the writer's failure
-  std::thread writer_;
+  platform::FirstErrorSlot writer_error_;  // the writer's failure, once it has ended in one
 };
 
 }  // namespace
@@ -152,17 +146,14 @@ std::vector<Chunk> in_name_order(std::vector<Chunk> chunks) {
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads) {
-  auto pool = platform::ThreadPool::create(
-      platform::capped_threads(std::max(threads, kLeastWriterThreads)));
+  auto pool = platform::ThreadPool::create(writer_pool_threads(threads));
   if (!pool) return platform::fail(std::move(pool.error()));
   auto file = platform::AtomicOutput::create(path);
   if (!file) return platform::fail(wrap_create_file_error(file.error().os_code()));
   auto lines = platform::open_scratch_file();
   if (!lines) return platform::fail(std::move(lines.error()));
-  auto output = std::make_unique<BigWigOutput>(std::move(*pool), chrom_sizes(chroms),
-                                               std::move(*file), std::move(*lines));
-  if (auto started = output->start(); !started) return std::unexpected(std::move(started.error()));
-  return output;
+  return std::make_unique<BigWigOutput>(std::move(*pool), chrom_sizes(chroms), std::move(*file),
+                                        std::move(*lines));
 }
 
 }  // namespace velkin

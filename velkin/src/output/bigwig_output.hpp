@@ -15,9 +15,10 @@
 namespace velkin {
 
 // A bigWig file: the texts go to a scratch bedGraph file, which the bigWig writer reads as a
-// stream of lines while it fills, on a pool of `threads` threads, at least three (the reading
-// thread and two encoding ones) where the usable processors allow. `chroms` gives the chromosome
-// lengths; of two header entries of one name, the later one's length counts.
+// stream of lines while it fills, on `threads` threads, at least three (the reading thread and two
+// encoding ones), joined by the calling thread once counting is done, where the usable processors
+// allow. `chroms` gives the chromosome lengths; of two header entries of one name, the later
+// one's length counts.
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads);

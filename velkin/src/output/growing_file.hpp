@@ -1,6 +1,8 @@
 // A file read by one thread while another still writes it: reading waits at the end of what has
 // been written until more comes, the writing is complete, or it is abandoned. It lets the bigWig
-// writer read the temporary bedGraph file while counting is still filling it.
+// writer read the temporary bedGraph file while counting is still filling it. The reading thread
+// waits on the published size itself: it is the bigWig writer's pipeline taking its input, which
+// has nothing else to do until the counting pool, at its own pace, has written more.
 #pragma once
 
 #include <atomic>
