@@ -84,12 +84,12 @@ Result<Options> parse_options(int argc, char** argv) {
 Result<Inputs> load_inputs(const std::string& dir) {
   Inputs inputs;
   auto regions = orsimo::read_regions({dir + "/regions.bed"}, orsimo::RegionFileKind::Bed, false);
-  if (!regions) return std::unexpected(std::move(regions.error()));
+  if (!regions) return platform::fail(std::move(regions.error()));
   inputs.regions = std::move(regions->regions);
   for (int s = 1; s <= kScoreFiles; ++s)
     inputs.paths.push_back(fmt::format("{}/sample{}.bw", dir, s));
   auto files = orsimo::open_score_files(inputs.paths);
-  if (!files) return std::unexpected(std::move(files.error()));
+  if (!files) return platform::fail(std::move(files.error()));
   inputs.score_files = std::move(*files);
   return inputs;
 }
@@ -194,7 +194,7 @@ Result<Timing> time_floor(const Inputs& inputs, const orsimo::Params& params, st
   std::vector<platform::bigwig::Reader> readers;
   for (const auto& path : inputs.paths) {
     auto reader = platform::bigwig::Reader::open(path);
-    if (!reader) return std::unexpected(std::move(reader.error()).context("opening " + path));
+    if (!reader) return platform::fail(std::move(reader.error()).context("opening " + path));
     readers.push_back(std::move(*reader));
   }
   std::vector<float> buffer(params.upstream + params.downstream);
@@ -221,7 +221,7 @@ Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t
   const std::int64_t k = orsimo::columns_per_sample(params);
   // One pool at a time: the pool's parallelism limit is process-wide.
   auto pool = platform::ThreadPool::create(threads);
-  if (!pool) return std::unexpected(std::move(pool.error()));
+  if (!pool) return platform::fail(std::move(pool.error()));
   RowsRun run;
   run.values.resize(inputs.regions.size() * inputs.paths.size() * static_cast<std::size_t>(k));
   std::vector<Sample> samples;
@@ -230,7 +230,7 @@ Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t
     samples.push_back(measure([&] {
       rows = orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, k, run.values);
     }));
-    if (!rows) return std::unexpected(std::move(rows.error()));
+    if (!rows) return platform::fail(std::move(rows.error()));
     run.rows = std::move(*rows);
   }
   run.timing = summarize(samples);
@@ -280,7 +280,7 @@ void print_load(std::size_t threads) {
 
 Result<> run(const Options& options) {
   auto inputs = load_inputs(options.data_dir);
-  if (!inputs) return std::unexpected(std::move(inputs.error()));
+  if (!inputs) return platform::fail(std::move(inputs.error()));
   const orsimo::Params params = reference_point_params(1);
   const std::int64_t k = orsimo::columns_per_sample(params);
   const std::size_t n = options.threads;
@@ -289,15 +289,15 @@ Result<> run(const Options& options) {
 
   print_load(n);
   auto floor = time_floor(*inputs, params, options.reps);
-  if (!floor) return std::unexpected(std::move(floor.error()));
+  if (!floor) return platform::fail(std::move(floor.error()));
   auto one = time_rows(*inputs, 1, options.reps);
-  if (!one) return std::unexpected(std::move(one.error()));
+  if (!one) return platform::fail(std::move(one.error()));
   auto with_data = check_rows(one->rows, inputs->regions.size());
-  if (!with_data) return std::unexpected(std::move(with_data.error()).context("rows@1"));
+  if (!with_data) return platform::fail(std::move(with_data.error()).context("rows@1"));
   auto many = time_rows(*inputs, n, options.reps);
-  if (!many) return std::unexpected(std::move(many.error()));
+  if (!many) return platform::fail(std::move(many.error()));
   if (auto checked = check_rows(many->rows, inputs->regions.size()); !checked) {
-    return std::unexpected(std::move(checked.error()).context(fmt::format("rows@{}", n)));
+    return platform::fail(std::move(checked.error()).context(fmt::format("rows@{}", n)));
   }
 
   const double ratio = one->timing.best / floor->best;
@@ -323,6 +323,6 @@ Result<> run(const Options& options) {
 
 int main(int argc, char** argv) {
   auto options = parse_options(argc, argv);
-  if (!options) return platform::exit_status(std::unexpected(std::move(options.error())));
+  if (!options) return platform::exit_status(platform::fail(std::move(options.error())));
   return platform::exit_status(run(*options));
 }

@@ -42,7 +42,8 @@ class Error {
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-// Shorthand for returning a new error from a function that returns Result.
+// The one way to return an error from a function that returns Result: a new one, or one passed
+// up from a call (fail(std::move(r.error())), with .context(...) to add what was being done).
 inline std::unexpected<Error> fail(std::string message) {
   return std::unexpected<Error>(Error(std::move(message)));
 }
@@ -50,13 +51,8 @@ template <class... Args>
 std::unexpected<Error> fail(fmt::format_string<Args...> format, Args&&... args) {
   return std::unexpected<Error>(Error(fmt::format(format, std::forward<Args>(args)...)));
 }
-inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
-
-// Adds a context message to the error of a failed result; passes a success through.
-template <class T>
-Result<T> with_context(Result<T> result, std::string message) {
-  if (result) return result;
-  return std::unexpected<Error>(std::move(result.error()).context(std::move(message)));
+inline std::unexpected<Error> fail(Error error) {
+  return std::unexpected<Error>(std::move(error));
 }
 
 // Writes the report of `result` to standard error when it failed; returns the exit status (0 or 1).

@@ -91,7 +91,7 @@ class GzipWriter {
   void seal(bool last, Blocks& sealed);
   Result<> write_trailer();
   Result<> keep(Result<> result);
-  Result<> failed() const { return std::unexpected<Error>(*error_); }
+  Result<> failed() const { return fail(*error_); }
 
   int fd_;
   Block filling_;

@@ -78,7 +78,7 @@ Result<> run_filters(ThreadPool& pool, std::size_t max_in_flight, Next& next, St
     tbb::parallel_pipeline(max_in_flight < 1 ? 1 : max_in_flight,
                            next_filter<Item>(error, next) & stages(error));
   });
-  if (error.stored()) return std::unexpected(std::move(*error.stored()));
+  if (error.stored()) return fail(std::move(*error.stored()));
   return {};
 }
 
@@ -144,14 +144,14 @@ Result<> run_ordered_in_place(ThreadPool& pool, std::size_t max_in_flight, Fill&
           slot = slot + 1 == slots.data() + slots.size() ? slots.data() : slot + 1;
         }
         Result<bool> more = fill(slot->item);
-        if (!more) return std::unexpected(std::move(more.error()));
+        if (!more) return fail(std::move(more.error()));
         if (!*more) return std::optional<Slot*>();
         slot->busy.store(true, std::memory_order_relaxed);
         return std::optional<Slot*>(slot);
       },
       [&](Slot* slot) -> Result<Slot*> {
         if (Result<> done = work(slot->item); !done) {
-          return std::unexpected(std::move(done.error()));
+          return fail(std::move(done.error()));
         }
         return slot;
       },

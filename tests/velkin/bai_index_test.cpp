@@ -82,7 +82,7 @@ BaiBytes two_references() {
 platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam,
                                                                 const ChromList& chroms) {
   auto index = velkin::load_bai(bam);
-  if (!index) return std::unexpected(std::move(index.error()));
+  if (!index) return platform::fail(std::move(index.error()));
   return velkin::mapped_counts(*index, chroms);
 }
 

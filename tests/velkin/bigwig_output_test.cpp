@@ -67,7 +67,7 @@ ChromList header_chr1_to_chr10() {
 platform::Result<> write_bigwig(const std::string& path, const ChromList& chroms,
                                 const std::vector<std::string>& texts) {
   auto output = velkin::open_bigwig(path, chroms, 1);
-  if (!output) return std::unexpected(std::move(output.error()));
+  if (!output) return platform::fail(std::move(output.error()));
   for (const std::string& text : texts) {
     if (auto added = (*output)->add(text); !added) return added;
   }

@@ -87,11 +87,11 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
   for (const Chunk& chunk : item) {
     if (output) {
       if (auto failed = output->writer_failure(); !failed) {
-        return std::unexpected(std::move(failed.error()));
+        return platform::fail(std::move(failed.error()));
       }
     }
     auto counts = count_chunk(chunk, shared, workspace.counting);
-    if (!counts) return std::unexpected(std::move(counts.error()));
+    if (!counts) return platform::fail(std::move(counts.error()));
     results.push_back(ChunkResult{.text = chunk_text(chunk, *counts, shared.cli.bin_size,
                                                      *workspace.value_texts, text.mode)});
   }
@@ -110,7 +110,7 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
   if (!output) output_error = std::move(output.error());
   auto pool = platform::ThreadPool::create(
       std::min(requested_threads(shared.cli.number_of_processors), chunks.size()));
-  if (!pool) return std::unexpected(std::move(pool.error()));
+  if (!pool) return platform::fail(std::move(pool.error()));
   const std::size_t threads = pool->threads();
   const auto items =
       group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
@@ -133,14 +133,14 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
         return {};
       });
   if (!counted) return counted;
-  if (output_error) return std::unexpected(std::move(*output_error));
+  if (output_error) return platform::fail(std::move(*output_error));
   return (*output)->finish();
 }
 
 // The output in the chosen format; an unknown format is its failure.
 platform::Result<std::unique_ptr<TrackOutput>> open_output(
     const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
-  if (!format) return std::unexpected(format.error());
+  if (!format) return platform::fail(format.error());
   return open_track_output(*format, cli.out_file_name, chroms,
                            requested_threads(cli.number_of_processors));
 }
@@ -155,21 +155,21 @@ platform::Result<> run_coverage(int argc, char** argv) {
 
   silence_htslib_log();
   const auto references = read_chrom_list(cli.bam);
-  if (!references) return std::unexpected(std::move(references.error()));
+  if (!references) return platform::fail(std::move(references.error()));
   const ChromList& chroms = *references;
 
   // One reading of the index serves the normalisation and every thread's queries.
   const auto index = load_bai(cli.bam);
-  if (!index) return std::unexpected(std::move(index.error()));
+  if (!index) return platform::fail(std::move(index.error()));
   const auto scale = scale_factor_of(cli, chroms, *index);
-  if (!scale) return std::unexpected(std::move(scale.error()));
+  if (!scale) return platform::fail(std::move(scale.error()));
 
   auto blacklist = cli.black_list_file_name ? read_blacklist(*cli.black_list_file_name)
                                             : platform::Result<Blacklist>(Blacklist{});
-  if (!blacklist) return std::unexpected(std::move(blacklist.error()));
+  if (!blacklist) return platform::fail(std::move(blacklist.error()));
 
   const auto region = parse_region(cli.region);
-  if (!region) return std::unexpected(std::move(region.error()));
+  if (!region) return platform::fail(std::move(region.error()));
   const auto format = parse_track_format(cli.out_file_format);
   std::vector<Chunk> chunks = plan_chunks(chroms, *region, cli.bin_size);
   if (format && *format == TrackFormat::bigwig) chunks = in_name_order(std::move(chunks));
@@ -180,7 +180,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
   // With nothing to count the index is not queried, and need not belong to the file.
   if (!chunks.empty()) {
     auto matches = check_index_matches(*index, chroms, cli.bam);
-    if (!matches) return std::unexpected(std::move(matches.error()));
+    if (!matches) return platform::fail(std::move(matches.error()));
     if (*matches) progress(**matches);
   }
   const CountShared shared{.cli = cli, .index = *index, .blacklist = *blacklist};

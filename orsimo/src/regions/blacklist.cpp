@@ -97,8 +97,13 @@ const std::vector<Interval>* intervals_of(const Blacklist& blacklist, std::strin
 }  // namespace
 
 Result<Blacklist> load_blacklist(const std::string& path) {
-  return platform::with_context(read_blacklist(path),
-                                fmt::format("Loading blacklist {}", platform::lossy_utf8(path)));
+  auto blacklist = read_blacklist(path);
+  if (!blacklist) {
+    return platform::fail(
+        std::move(blacklist.error())
+            .context(fmt::format("Loading blacklist {}", platform::lossy_utf8(path))));
+  }
+  return blacklist;
 }
 
 std::size_t interval_count(const Blacklist& blacklist) {

@@ -49,9 +49,9 @@ platform::Result<std::optional<RegionFilter>> parse_region(
     return RegionFilter{.chrom = *region, .start = std::nullopt, .end = std::nullopt};
   if (pieces.size() != 3) return platform::fail("Bad --region: {}", *region);
   auto start = parse_position(pieces[1]);
-  if (!start) return std::unexpected(std::move(start.error()));
+  if (!start) return platform::fail(std::move(start.error()));
   auto end = parse_position(pieces[2]);
-  if (!end) return std::unexpected(std::move(end.error()));
+  if (!end) return platform::fail(std::move(end.error()));
   return RegionFilter{.chrom = std::string(pieces[0]), .start = *start, .end = *end};
 }
 

@@ -62,12 +62,12 @@ platform::Result<> ChunkCounter::add(const bam1_t& record, const ReferenceSpan& 
   const std::int32_t end = clamp_position(core.pos + std::max<std::int64_t>(span.length, 1));
   if (cli_.ignore_duplicates) {
     auto key = make_dup_key(core, static_cast<std::uint32_t>(start));
-    if (!key) return std::unexpected(std::move(key.error()));
+    if (!key) return platform::fail(std::move(key.error()));
     if (!seen_at_start_.insert(*key)) return {};
   }
   const auto tlen = static_cast<std::int32_t>(core.isize);
   auto fragment = fragment_interval(core.flag & 0xfff, start, end, tlen, core, cli_);
-  if (!fragment) return std::unexpected(std::move(fragment.error()));
+  if (!fragment) return platform::fail(std::move(fragment.error()));
   if (fragment->end <= fragment->start) return {};
   if (!blacklist_.empty() &&
       blacklist_overlaps(blacklist_, chunk_.chrom, static_cast<std::uint32_t>(fragment->start),
@@ -98,12 +98,12 @@ void ChunkCounter::count(Fragment fragment) {
 platform::Result<> open_workspace(CountWorkspace& workspace, const CountShared& shared) {
   if (!workspace.bam) {
     auto bam = IndexedBam::open(shared.cli.bam, shared.index);
-    if (!bam) return std::unexpected(std::move(bam.error()));
+    if (!bam) return platform::fail(std::move(bam.error()));
     workspace.bam.emplace(std::move(*bam));
   }
   if (!workspace.record) {
     auto record = new_bam_record();
-    if (!record) return std::unexpected(std::move(record.error()));
+    if (!record) return platform::fail(std::move(record.error()));
     workspace.record = std::move(*record);
   }
   return {};
@@ -126,7 +126,7 @@ platform::Result<std::span<const float>> count_chunk(const Chunk& chunk, const C
                                                      CountWorkspace& workspace) {
   const Cli& cli = shared.cli;
   if (auto opened = open_workspace(workspace, shared); !opened) {
-    return std::unexpected(std::move(opened.error()));
+    return platform::fail(std::move(opened.error()));
   }
   IndexedBam& bam = *workspace.bam;
   const QueryWindow window = query_window(chunk, cli);
@@ -139,10 +139,10 @@ platform::Result<std::span<const float>> count_chunk(const Chunk& chunk, const C
   bam1_t& record = *workspace.record;
   while (true) {
     auto more = query->next(record);
-    if (!more) return std::unexpected(std::move(more.error()));
+    if (!more) return platform::fail(std::move(more.error()));
     if (!*more) break;
     if (auto added = counter.add(record, query->span()); !added) {
-      return std::unexpected(std::move(added.error()));
+      return platform::fail(std::move(added.error()));
     }
   }
   return std::span<const float>(counter.counts());

@@ -24,7 +24,7 @@ platform::Result<Fragment> extended(std::uint16_t flags, std::int32_t a, std::in
                                     std::uint32_t length) {
   const bool reverse = (flags & BAM_FREVERSE) != 0;
   auto pair = is_pair_read(flags, tlen, record);
-  if (!pair) return std::unexpected(std::move(pair.error()));
+  if (!pair) return platform::fail(std::move(pair.error()));
   if (*pair) {
     if (!reverse) return Fragment{a, clamp_position(std::int64_t{a} + abs_tlen(tlen))};
     if (record.mpos < -1) return platform::fail("invalid mate position: {}", record.mpos);

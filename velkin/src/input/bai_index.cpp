@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/fs/buffered_reader.hpp"
 #include "platform/fs/file_io.hpp"
@@ -58,48 +59,44 @@ Result<std::uint64_t> u64(BufferedReader& in) {
   return little_endian<std::uint64_t>(in);
 }
 
-// Unwraps a Result<T> into `var`, or returns its error from the enclosing function.
-#define BAI_TRY(var, expr)                                         \
-  auto var##_result = (expr);                                      \
-  if (!var##_result) return fail(std::move(var##_result.error())); \
-  const auto var = *var##_result
-
-#define BAI_CHECK(expr)                                                        \
-  do {                                                                         \
-    if (auto check_ = (expr); !check_) return fail(std::move(check_.error())); \
-  } while (false)
-
 Result<> read_magic(BufferedReader& in) {
   char magic[4];
-  BAI_CHECK(in.read_exact(magic));
+  if (auto read = in.read_exact(magic); !read) return fail(std::move(read.error()));
   if (std::memcmp(magic, kMagic.data(), kMagic.size()) != 0) return fail("invalid BAI header");
   return {};
 }
 
 // The metadata pseudo-bin: two "chunks" holding the reference's offsets and read counts.
 Result<> read_metadata(BufferedReader& in, BaiReference& reference) {
-  BAI_TRY(n_chunk, u32(in));
-  if (n_chunk != kMetadataChunks) {
-    return fail("invalid chunk count: expected {}, got {}", kMetadataChunks, n_chunk);
+  auto n_chunk = u32(in);
+  if (!n_chunk) return fail(std::move(n_chunk.error()));
+  if (*n_chunk != kMetadataChunks) {
+    return fail("invalid chunk count: expected {}, got {}", kMetadataChunks, *n_chunk);
   }
-  BAI_CHECK(u64(in));  // first virtual offset
-  BAI_CHECK(u64(in));  // last virtual offset
-  BAI_TRY(mapped, u64(in));
-  BAI_CHECK(u64(in));  // unmapped reads
-  reference.mapped = mapped;
+  // The first and last virtual offsets, the mapped reads, the unmapped reads.
+  std::uint64_t fields[4];
+  for (std::uint64_t& field : fields) {
+    auto value = u64(in);
+    if (!value) return fail(std::move(value.error()));
+    field = *value;
+  }
+  reference.mapped = fields[2];
   return {};
 }
 
 // The chunks of one read bin, widening the reference's span of chunks.
 Result<> read_chunks(BufferedReader& in, BaiReference& reference) {
-  BAI_TRY(n_chunk, u32(in));
-  if (n_chunk > kMaxChunkCount) return fail("invalid chunk count");
-  for (std::uint32_t i = 0; i < n_chunk; ++i) {
-    BAI_TRY(begin, u64(in));
-    BAI_TRY(end, u64(in));
-    reference.first_offset = std::min(reference.first_offset, begin);
-    reference.last_offset = std::max(reference.last_offset, end);
-    if (begin > end) reference.reversed_chunk = true;
+  auto n_chunk = u32(in);
+  if (!n_chunk) return fail(std::move(n_chunk.error()));
+  if (*n_chunk > kMaxChunkCount) return fail("invalid chunk count");
+  for (std::uint32_t i = 0; i < *n_chunk; ++i) {
+    auto begin = u64(in);
+    if (!begin) return fail(std::move(begin.error()));
+    auto end = u64(in);
+    if (!end) return fail(std::move(end.error()));
+    reference.first_offset = std::min(reference.first_offset, *begin);
+    reference.last_offset = std::max(reference.last_offset, *end);
+    if (*begin > *end) reference.reversed_chunk = true;
   }
   return {};
 }
@@ -110,36 +107,36 @@ Result<BaiReference> read_reference(BufferedReader& in, std::unordered_set<std::
                                     std::vector<std::uint64_t>& linear) {
   BaiReference reference;
   seen.clear();
-  BAI_TRY(n_bin, u32(in));
-  for (std::uint32_t i = 0; i < n_bin; ++i) {
-    BAI_TRY(bin, u32(in));
-    bool duplicate;
-    if (bin == kBaiMetadataBin) {
-      BAI_CHECK(read_metadata(in, reference));
-      duplicate = reference.has_metadata;
-      reference.has_metadata = true;
-    } else {
-      BAI_CHECK(read_chunks(in, reference));
-      duplicate = !seen.insert(bin).second;
-    }
-    if (duplicate) return fail("duplicate bin ID: {}", bin);
+  auto n_bin = u32(in);
+  if (!n_bin) return fail(std::move(n_bin.error()));
+  for (std::uint32_t i = 0; i < *n_bin; ++i) {
+    auto bin = u32(in);
+    if (!bin) return fail(std::move(bin.error()));
+    const bool metadata = *bin == kBaiMetadataBin;
+    auto read = metadata ? read_metadata(in, reference) : read_chunks(in, reference);
+    if (!read) return fail(std::move(read.error()));
+    const bool duplicate =
+        metadata ? std::exchange(reference.has_metadata, true) : !seen.insert(*bin).second;
+    if (duplicate) return fail("duplicate bin ID: {}", *bin);
   }
-  BAI_TRY(n_intv, u32(in));
+  auto n_intv = u32(in);
+  if (!n_intv) return fail(std::move(n_intv.error()));
   reference.linear_begin = linear.size();
   // Entries arrive one by one: a count that the file does not back fails when the file runs out,
   // before memory grows beyond the file's own size.
-  for (std::uint32_t i = 0; i < n_intv; ++i) {
-    BAI_TRY(offset, u64(in));
-    linear.push_back(offset);
+  for (std::uint32_t i = 0; i < *n_intv; ++i) {
+    auto offset = u64(in);
+    if (!offset) return fail(std::move(offset.error()));
+    linear.push_back(*offset);
   }
-  reference.linear_count = n_intv;
+  reference.linear_count = *n_intv;
   return reference;
 }
 
 // The count of reads without coordinates may follow the references; a short tail means absent.
 Result<> read_unplaced_count(BufferedReader& in) {
   char bytes[8];
-  BAI_CHECK(in.read(bytes));
+  if (auto read = in.read(bytes); !read) return fail(std::move(read.error()));
   return {};
 }
 
@@ -220,23 +217,25 @@ IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size) {
 
 Result<BaiIndex> read_bai(int fd) {
   BufferedReader in(fd);
-  BAI_CHECK(read_magic(in));
-  BAI_TRY(n_ref, u32(in));
+  if (auto magic = read_magic(in); !magic) return fail(std::move(magic.error()));
+  auto n_ref = u32(in);
+  if (!n_ref) return fail(std::move(n_ref.error()));
   // Counts come from the file: room is made for no more than the file's size can hold (a reference
   // takes at least 8 bytes, a linear index entry 8), so that a count the file does not back costs
   // nothing, while a real index fills its vectors without copying them as they grow.
   BaiIndex index;
   if (const auto size = platform::file_size(fd); size && *size > 0) {
     const auto most = *size / 8;
-    index.references.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n_ref, most)));
+    index.references.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*n_ref, most)));
     index.linear.reserve(static_cast<std::size_t>(most));
   }
   std::unordered_set<std::uint32_t> seen;
-  for (std::uint32_t i = 0; i < n_ref; ++i) {
-    BAI_TRY(reference, read_reference(in, seen, index.linear));
-    index.references.push_back(reference);
+  for (std::uint32_t i = 0; i < *n_ref; ++i) {
+    auto reference = read_reference(in, seen, index.linear);
+    if (!reference) return fail(std::move(reference.error()));
+    index.references.push_back(*reference);
   }
-  BAI_CHECK(read_unplaced_count(in));
+  if (auto unplaced = read_unplaced_count(in); !unplaced) return fail(std::move(unplaced.error()));
   return index;
 }
 
@@ -255,8 +254,5 @@ Result<BaiIndex> load_bai(const std::string& bam_path) {
   if (!read) return fail(std::move(read.error()).context(fmt::format("reading BAI {}", shown)));
   return read;
 }
-
-#undef BAI_TRY
-#undef BAI_CHECK
 
 }  // namespace velkin

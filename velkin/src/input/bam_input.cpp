@@ -79,7 +79,7 @@ std::string opening_bam(const std::string& bam_path) {
 platform::Result<std::unique_ptr<htsFile, hts::FileCloser>> open_bam_file(
     const std::string& bam_path) {
   if (auto readable = check_readable(bam_path); !readable) {
-    return std::unexpected(std::move(readable.error()));
+    return platform::fail(std::move(readable.error()));
   }
   errno = 0;
   std::unique_ptr<htsFile, hts::FileCloser> file(hts_open(bam_path.c_str(), "rb"));
@@ -201,12 +201,12 @@ platform::Result<std::optional<std::string>> check_index_matches(const BaiIndex&
         return platform::fail("BAM file {} is truncated: its index lists records past its end",
                               bam->shown_);
       }
-      return std::unexpected(bam->index_mismatch("it lists records past the end of the file"));
+      return platform::fail(bam->index_mismatch("it lists records past the end of the file"));
     case IndexFault::reversed_chunk:
-      return std::unexpected(bam->index_mismatch(
+      return platform::fail(bam->index_mismatch(
           fmt::format("it lists a chunk of {} that ends before it begins", name)));
     case IndexFault::linear_past_chunks:
-      return std::unexpected(bam->index_mismatch(
+      return platform::fail(bam->index_mismatch(
           fmt::format("its linear index for {} points past the records it lists", name)));
     case IndexFault::linear_out_of_order: {
       // So does the index of an unsorted file that an indexer took as sorted: its records,
@@ -215,10 +215,10 @@ platform::Result<std::optional<std::string>> check_index_matches(const BaiIndex&
       const BaiReference& reference = index.references[found.tid];
       if (bam->seek(reference.first_offset)) {
         if (auto sorted = bam->look_for_disorder(reference.last_offset); !sorted) {
-          return std::unexpected(std::move(sorted.error()));
+          return platform::fail(std::move(sorted.error()));
         }
       }
-      return std::unexpected(
+      return platform::fail(
           bam->index_mismatch(fmt::format("its linear index for {} goes backwards", name)));
     }
   }
@@ -229,9 +229,9 @@ platform::Result<std::optional<std::string>> check_index_matches(const BaiIndex&
 
 platform::Result<IndexedBam> IndexedBam::open(const std::string& bam_path, const BaiIndex& index) {
   auto file = open_bam_file(bam_path);
-  if (!file) return std::unexpected(std::move(file.error()));
+  if (!file) return platform::fail(std::move(file.error()));
   auto held = new_bam_record();
-  if (!held) return std::unexpected(std::move(held.error()));
+  if (!held) return platform::fail(std::move(held.error()));
   hts_set_cache_size(file->get(), kBlockCacheBytes);
   return IndexedBam(std::move(*file), index, std::move(*held), platform::lossy_utf8(bam_path));
 }
@@ -294,7 +294,7 @@ std::optional<RegionQuery> RegionQuery::make(IndexedBam& bam, int tid, std::int6
 platform::Result<bool> RegionQuery::start(bam1_t& record) {
   IndexedBam& bam = *bam_;
   if (scan_.from >= scan_.to) {
-    return std::unexpected(bam.index_mismatch("its linear index points past the records it lists"));
+    return platform::fail(bam.index_mismatch("its linear index points past the records it lists"));
   }
   // The query of the next small reference mostly starts where the last one ended: a seek would
   // drop the block in hand and decompress (or copy from the cache) the same block again.
@@ -305,7 +305,7 @@ platform::Result<bool> RegionQuery::start(bam1_t& record) {
   }
   bam.holding_ = false;
   if (static_cast<std::uint64_t>(bgzf_tell(bam.file_->fp.bgzf)) != scan_.from) {
-    if (auto moved = bam.seek(scan_.from); !moved) return std::unexpected(std::move(moved.error()));
+    if (auto moved = bam.seek(scan_.from); !moved) return platform::fail(std::move(moved.error()));
     after_seek_ = true;
   }
   return false;
@@ -350,7 +350,7 @@ platform::Result<> RegionQuery::look_past_the_end() {
   bam.held_at_ = at;
   // Unmapped reads placed on the reference may follow: not every indexer lists them.
   if (core.tid == tid_ && (core.flag & BAM_FUNMAP) == 0) {
-    return std::unexpected(
+    return platform::fail(
         bam.index_mismatch("mapped records of a reference follow the last one it lists"));
   }
   return {};
@@ -364,7 +364,7 @@ platform::Result<bool> RegionQuery::next(bam1_t& record) {
   if (!started_) {
     started_ = true;
     auto held = start(record);
-    if (!held) return std::unexpected(std::move(held.error()));
+    if (!held) return platform::fail(std::move(held.error()));
     have_record = *held;
   }
   while (true) {
@@ -372,18 +372,18 @@ platform::Result<bool> RegionQuery::next(bam1_t& record) {
       // Past the reference's last chunk only other references' records follow.
       if (static_cast<std::uint64_t>(bgzf_tell(bgzf)) >= scan_.to) {
         if (auto looked = look_past_the_end(); !looked) {
-          return std::unexpected(std::move(looked.error()));
+          return platform::fail(std::move(looked.error()));
         }
         break;
       }
       const int ret = bam_read1(bgzf, &record);
       const bam1_core_t& core = record.core;
       if (ret < 0 || core.tid < -1 || core.pos < -1) [[unlikely]] {
-        return std::unexpected(unreadable(ret, record));
+        return platform::fail(unreadable(ret, record));
       }
       if (!bam_->in_order(core)) [[unlikely]] {
         if (auto ordered = bam_->out_of_order(record); !ordered) {
-          return std::unexpected(std::move(ordered.error()));
+          return platform::fail(std::move(ordered.error()));
         }
       }
       after_seek_ = false;
@@ -393,9 +393,9 @@ platform::Result<bool> RegionQuery::next(bam1_t& record) {
     // Within the reference's chunks a sorted file holds its records only.
     if (core.tid != tid_) [[unlikely]] {
       if (auto sorted = bam_->look_for_disorder(scan_.to); !sorted) {
-        return std::unexpected(std::move(sorted.error()));
+        return platform::fail(std::move(sorted.error()));
       }
-      return std::unexpected(bam_->index_mismatch(
+      return platform::fail(bam_->index_mismatch(
           "a record of another reference lies among the records it lists for one"));
     }
     span_ = reference_span(record);

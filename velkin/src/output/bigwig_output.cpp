@@ -89,7 +89,7 @@ class BigWigOutput final : public TrackOutput {
 
   platform::Result<> writer_failure() const override {
     if (!writer_error_.failed()) return {};
-    return std::unexpected(*writer_error_.stored());
+    return platform::fail(*writer_error_.stored());
   }
 
   platform::Result<> add(std::string_view text) override {
