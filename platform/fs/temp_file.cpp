@@ -84,10 +84,6 @@ Result<UniqueFd> open_scratch_file() {
       });
 }
 
-Result<TempFile> TempFile::create() {
-  return create_in(temp_dir(), 0600);
-}
-
 Result<TempFile> TempFile::create_in(const std::string& folder, mode_t mode) {
   return with_new_name<TempFile>(
       folder, [mode](std::string& path) -> std::expected<TempFile, NameRefusal> {

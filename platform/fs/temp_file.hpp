@@ -23,12 +23,10 @@ Result<UniqueFd> open_scratch_file();
 
 class TempFile {
  public:
-  // Creates ".tmp" and 6 random letters and digits in temp_dir(), readable and writable by its
-  // owner only, and keeps it open for reading and writing.
-  static Result<TempFile> create();
-  // The same in `folder`, with permissions `mode` less the umask. Never an existing file: the
-  // name is created exclusively, and drawn again while it is taken. Fails with the operating
-  // system's error of creating a file in that folder.
+  // Creates ".tmp" and 6 random letters and digits in `folder`, with permissions `mode` less the
+  // umask, and keeps it open for reading and writing. Never an existing file: the name is created
+  // exclusively, and drawn again while it is taken. Fails with the operating system's error of
+  // creating a file in that folder.
   static Result<TempFile> create_in(const std::string& folder, mode_t mode);
   // Gives `file`, a file without a name in `folder` (opened with O_TMPFILE), a name drawn as
   // above there, and keeps it open. Fails with the operating system's error of linking it, and

@@ -31,20 +31,20 @@ std::vector<std::string> read_lines(GrowingFile& file) {
 // The reader follows the writer, waiting at the end of what is published, and ends after the last
 // published byte once the writing is complete; bytes written but not published are not read.
 TEST(GrowingFile, ReaderFollowsThePublishedBytesUntilComplete) {
-  auto temp = platform::TempFile::create();
+  auto temp = platform::open_scratch_file();
   ASSERT_TRUE(temp);
-  GrowingFile file(temp->fd());
+  GrowingFile file(temp->get());
   std::vector<std::string> lines;
   std::thread reader([&] { lines = read_lines(file); });
   std::string written;
   for (int i = 0; i < 2000; ++i) {
     const std::string line = "line " + std::to_string(i) + "\n";
-    ASSERT_EQ(::write(temp->fd(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ASSERT_EQ(::write(temp->get(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
     written += line;
     // Published now and then, mid-line too.
     if (i % 7 == 3) file.publish(written.size() - 2);
   }
-  ASSERT_EQ(::write(temp->fd(), "unpublished\n", 12), 12);
+  ASSERT_EQ(::write(temp->get(), "unpublished\n", 12), 12);
   file.publish(written.size());
   file.complete();
   reader.join();
@@ -54,10 +54,10 @@ TEST(GrowingFile, ReaderFollowsThePublishedBytesUntilComplete) {
 }
 
 TEST(GrowingFile, AbandoningStopsAWaitingReader) {
-  auto temp = platform::TempFile::create();
+  auto temp = platform::open_scratch_file();
   ASSERT_TRUE(temp);
-  GrowingFile file(temp->fd());
-  ASSERT_EQ(::write(temp->fd(), "first\nsec", 9), 9);
+  GrowingFile file(temp->get());
+  ASSERT_EQ(::write(temp->get(), "first\nsec", 9), 9);
   file.publish(9);
   platform::LineReader reader(file);
   std::string line;
