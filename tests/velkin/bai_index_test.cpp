@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +18,12 @@
 
 #include "../common/temp_dir.hpp"
 #include "velkin/src/input/bai_index.hpp"
-#include "velkin/src/normalisation.hpp"
+#include "velkin/src/input/chrom_list.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velkin::ChromList;
-using velkin::Cli;
 
 // Builds BAI bytes in the published little-endian layout.
 class BaiBytes {
@@ -83,7 +83,12 @@ platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::strin
                                                                 const ChromList& chroms) {
   auto index = velkin::load_bai(bam);
   if (!index) return platform::fail(std::move(index.error()));
-  return velkin::mapped_counts(*index, chroms);
+  // Per header reference: its count, 0 where the index holds none.
+  std::vector<std::uint64_t> counts(chroms.size(), 0);
+  for (std::size_t i = 0; i < std::min(chroms.size(), index->references.size()); ++i) {
+    if (index->references[i].has_metadata) counts[i] = index->references[i].mapped;
+  }
+  return counts;
 }
 
 // Reads the index written as `bytes` next to a BAM path; returns the counts or the error report.

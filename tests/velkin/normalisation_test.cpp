@@ -46,9 +46,12 @@ struct Captured {
   std::string err;
 };
 
+// The factor of an index whose references, all with reads, hold `counts`.
 Captured scale(const Cli& cli, const ChromList& chroms, std::vector<std::uint64_t> counts) {
+  std::vector<velkin::BaiReference> references;
+  for (const std::uint64_t count : counts) references.push_back(reference_of(true, count));
   testing::internal::CaptureStderr();
-  auto factor = velkin::compute_scale_factor(cli, chroms, counts);
+  auto factor = velkin::scale_factor_of(cli, chroms, index_of(std::move(references)));
   return {std::move(factor), testing::internal::GetCapturedStderr()};
 }
 

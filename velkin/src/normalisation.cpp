@@ -32,18 +32,6 @@ Result<NormalizationMethod> parse_method(std::string_view text) {
   return *method;
 }
 
-std::uint64_t total_mapped(const Cli& cli, const ChromList& chroms,
-                           std::span<const std::uint64_t> mapped_counts) {
-  const std::unordered_set<std::string_view> ignored(cli.ignore_for_normalization.begin(),
-                                                     cli.ignore_for_normalization.end());
-  std::uint64_t total = 0;
-  const std::size_t n = std::min(chroms.size(), mapped_counts.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!ignored.contains(chroms[i].name)) total += mapped_counts[i];
-  }
-  return total;
-}
-
 // Every operation is rounded on its own, in this order, so that the factor is the same bit for
 // bit on every build.
 Result<double> factor_for(NormalizationMethod method, const Cli& cli, std::uint64_t total) {
@@ -97,20 +85,26 @@ std::string factor_text(double factor) {
 
 }  // namespace
 
-std::vector<std::uint64_t> mapped_counts(const BaiIndex& index, const ChromList& chroms) {
-  std::vector<std::uint64_t> counts(chroms.size(), 0);
-  const std::size_t n = std::min(chroms.size(), index.references.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (index.references[i].has_metadata) counts[i] = index.references[i].mapped;
-  }
-  return counts;
-}
-
-Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,
-                                    std::span<const std::uint64_t> mapped_counts) {
-  const std::uint64_t total = total_mapped(cli, chroms, mapped_counts);
+Result<double> scale_factor_of(const Cli& cli, const ChromList& chroms, const BaiIndex& index) {
   auto method = parse_method(cli.normalize_using);
   if (!method) return fail(std::move(method.error()));
+  const std::unordered_set<std::string_view> ignored(cli.ignore_for_normalization.begin(),
+                                                     cli.ignore_for_normalization.end());
+  // References past either list have no count; so has one whose index entry holds none.
+  std::uint64_t total = 0;
+  const std::size_t n = std::min(chroms.size(), index.references.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const BaiReference& reference = index.references[i];
+    if (ignored.contains(chroms[i].name)) continue;
+    if (reference.has_metadata) {
+      total += reference.mapped;
+    } else if (*method != NormalizationMethod::None && reference.lists_records()) {
+      return fail(
+          "index {}.bai holds no mapped-read counts (needed by --normalizeUsing {}); re-index it "
+          "with `samtools index`",
+          platform::lossy_utf8(cli.bam), cli.normalize_using);
+    }
+  }
   auto factor = factor_for(*method, cli, total);
   if (!factor) return factor;
   if (cli.verbose) {
@@ -118,27 +112,6 @@ Result<double> compute_scale_factor(const Cli& cli, const ChromList& chroms,
                cli.normalize_using, factor_text(*factor));
   }
   return factor;
-}
-
-Result<double> scale_factor_of(const Cli& cli, const ChromList& chroms, const BaiIndex& index) {
-  auto method = parse_method(cli.normalize_using);
-  if (!method) return fail(std::move(method.error()));
-  if (*method != NormalizationMethod::None) {
-    const std::unordered_set<std::string_view> ignored(cli.ignore_for_normalization.begin(),
-                                                       cli.ignore_for_normalization.end());
-    const std::size_t n = std::min(chroms.size(), index.references.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const BaiReference& reference = index.references[i];
-      if (reference.lists_records() && !reference.has_metadata &&
-          !ignored.contains(chroms[i].name)) {
-        return fail(
-            "index {}.bai holds no mapped-read counts (needed by --normalizeUsing {}); re-index it "
-            "with `samtools index`",
-            platform::lossy_utf8(cli.bam), cli.normalize_using);
-      }
-    }
-  }
-  return compute_scale_factor(cli, chroms, mapped_counts(index, chroms));
 }
 
 }  // namespace velkin
