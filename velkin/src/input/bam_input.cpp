@@ -57,6 +57,18 @@ platform::Error bgzf_failure(const BGZF* bgzf) {
   return platform::unexpected_eof();
 }
 
+// The failure of a read that gave `ret` below -1, or of a record read whole whose reference or
+// position lies below -1: such a record must fail, not end a query as another reference would.
+platform::Error bad_record(int ret, const bam1_t& record, const BGZF* bgzf) {
+  if (ret == -4) return platform::Error("invalid BAM record");
+  if (ret < 0) return bgzf_failure(bgzf);
+  if (record.core.tid < -1) {
+    return platform::Error(
+        fmt::format("invalid record: reference sequence ID {}", record.core.tid));
+  }
+  return platform::Error(fmt::format("invalid record: position {}", record.core.pos));
+}
+
 // Whether a reference name can stand in a track: UTF-8 text without spaces or control characters.
 // A tab or line break would split the name's bedGraph lines into others, and bytes that are not
 // UTF-8 would give a track name that no record's reference matches.
@@ -313,7 +325,6 @@ platform::Result<bool> RegionQuery::start(bam1_t& record) {
 
 platform::Error RegionQuery::unreadable(int ret, const bam1_t& record) const {
   const BGZF* bgzf = bam_->file_->fp.bgzf;
-  const bam1_core_t& core = record.core;
   // A right index points at the start of a block and of a record: a record that cannot be read
   // there says that the index does not match, unless a block there is damaged. (A block header
   // that is not one also sets the inflation error.)
@@ -324,13 +335,7 @@ platform::Error RegionQuery::unreadable(int ret, const bam1_t& record) const {
     return bam_->index_mismatch("no record starts where it points");
   }
   if (ret == -1) return bam_->index_mismatch("it lists records past the end of the file");
-  if (ret == -4) return platform::Error("invalid BAM record");
-  if (ret < 0) return bgzf_failure(bgzf);
-  // A broken reference or position must fail, not end the query as another reference would.
-  if (core.tid < -1) {
-    return platform::Error(fmt::format("invalid record: reference sequence ID {}", core.tid));
-  }
-  return platform::Error(fmt::format("invalid record: position {}", core.pos));
+  return bad_record(ret, record, bgzf);
 }
 
 platform::Result<> RegionQuery::look_past_the_end() {
@@ -340,11 +345,9 @@ platform::Result<> RegionQuery::look_past_the_end() {
   bam1_t& record = *bam.held_;
   const int ret = bam_read1(bgzf, &record);
   if (ret == -1) return {};  // the end of the file
-  if (ret == -4) return platform::fail("invalid BAM record");
-  if (ret < 0) return platform::fail(bgzf_failure(bgzf));
   const bam1_core_t& core = record.core;
-  if (core.tid < -1) return platform::fail("invalid record: reference sequence ID {}", core.tid);
-  if (core.pos < -1) return platform::fail("invalid record: position {}", core.pos);
+  if (ret < 0 || core.tid < -1 || core.pos < -1)
+    return platform::fail(bad_record(ret, record, bgzf));
   if (auto ordered = bam.check_order(record); !ordered) return ordered;
   bam.holding_ = true;
   bam.held_at_ = at;
