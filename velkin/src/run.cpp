@@ -39,7 +39,7 @@ std::size_t requested_threads(std::uint64_t requested) {
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
 // blacklist; a bigWig output must be able to seek, as the writer fills in the header last.
-platform::Result<> check_output_path(const Cli& cli) {
+platform::Result<> check_output_path(const Cli& cli, const platform::Result<TrackFormat>& format) {
   std::vector<std::string> inputs = {cli.bam, cli.bam + ".bai", cli.bam + ".csi"};
   if (cli.black_list_file_name) inputs.push_back(*cli.black_list_file_name);
   if (auto apart = platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
@@ -47,7 +47,6 @@ platform::Result<> check_output_path(const Cli& cli) {
     return apart;
   }
   // An unknown format is reported where the output is made, in its turn.
-  const auto format = parse_track_format(cli.out_file_format);
   if (format && *format == TrackFormat::bigwig && !platform::output_can_seek(cli.out_file_name)) {
     return platform::fail(
         "bigWig output {} cannot seek (a pipe, socket or terminal): write the bigWig file to a "
@@ -151,7 +150,8 @@ platform::Result<> run_coverage(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
   if (cli.verbose) progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
   if (auto checked = check_cli(cli); !checked) return checked;
-  if (auto apart = check_output_path(cli); !apart) return apart;
+  const auto format = parse_track_format(cli.out_file_format);
+  if (auto apart = check_output_path(cli, format); !apart) return apart;
 
   silence_htslib_log();
   const auto references = read_chrom_list(cli.bam);
@@ -170,7 +170,6 @@ platform::Result<> run_coverage(int argc, char** argv) {
 
   const auto region = parse_region(cli.region);
   if (!region) return platform::fail(std::move(region.error()));
-  const auto format = parse_track_format(cli.out_file_format);
   std::vector<Chunk> chunks = plan_chunks(chroms, *region, cli.bin_size);
   if (format && *format == TrackFormat::bigwig) chunks = in_name_order(std::move(chunks));
   if (cli.verbose) {
