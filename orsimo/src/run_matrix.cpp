@@ -128,21 +128,22 @@ struct RunOutputs {
   std::optional<OutputFile> sorted_regions;
 };
 
+// The output at `path`, when the option names one.
+Result<std::optional<OutputFile>> create_if_named(const std::optional<std::string>& path) {
+  if (!path) return std::nullopt;
+  auto file = OutputFile::create(*path);
+  if (!file) return platform::fail(std::move(file.error()));
+  return std::optional<OutputFile>(std::move(*file));
+}
+
 Result<RunOutputs> create_outputs(const CommonArgs& common) {
   auto matrix = OutputFile::create(common.out_file_name);
   if (!matrix) return platform::fail(std::move(matrix.error()));
-  RunOutputs outputs{std::move(*matrix), std::nullopt, std::nullopt};
-  if (common.out_file_name_matrix) {
-    auto values = OutputFile::create(*common.out_file_name_matrix);
-    if (!values) return platform::fail(std::move(values.error()));
-    outputs.values.emplace(std::move(*values));
-  }
-  if (common.out_file_sorted_regions) {
-    auto sorted_regions = OutputFile::create(*common.out_file_sorted_regions);
-    if (!sorted_regions) return platform::fail(std::move(sorted_regions.error()));
-    outputs.sorted_regions.emplace(std::move(*sorted_regions));
-  }
-  return outputs;
+  auto values = create_if_named(common.out_file_name_matrix);
+  if (!values) return platform::fail(std::move(values.error()));
+  auto sorted_regions = create_if_named(common.out_file_sorted_regions);
+  if (!sorted_regions) return platform::fail(std::move(sorted_regions.error()));
+  return RunOutputs{std::move(*matrix), std::move(*values), std::move(*sorted_regions)};
 }
 
 // Writes every output whole, then puts them in place together: a run that fails while writing
