@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -75,14 +76,14 @@ struct alignas(64) ThreadWorkspace {
 
 // The texts of one work item's chunks, in plan order. No chunk is started once `output` (when
 // there is one) has failed on a thread of its own: that failure is the result.
-platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> item,
+platform::Result<std::vector<std::string>> count_item(std::span<const Chunk> item,
                                                       const CountShared& shared,
                                                       const TextShared& text,
                                                       ThreadWorkspace& workspace,
                                                       const TrackOutput* output) {
   if (!workspace.value_texts) workspace.value_texts.emplace(text.scale_factor);
-  std::vector<ChunkResult> results;
-  results.reserve(item.size());
+  std::vector<std::string> texts;
+  texts.reserve(item.size());
   for (const Chunk& chunk : item) {
     if (output) {
       if (auto failed = output->writer_failure(); !failed) {
@@ -91,10 +92,10 @@ platform::Result<std::vector<ChunkResult>> count_item(std::span<const Chunk> ite
     }
     auto counts = count_chunk(chunk, shared, workspace.counting);
     if (!counts) return platform::fail(std::move(counts.error()));
-    results.push_back(ChunkResult{.text = chunk_text(chunk, *counts, shared.cli.bin_size,
-                                                     *workspace.value_texts, text.mode)});
+    texts.push_back(
+        chunk_text(chunk, *counts, shared.cli.bin_size, *workspace.value_texts, text.mode));
   }
-  return results;
+  return texts;
 }
 
 // Counts the chunks on the pool and hands their texts to the output in plan order, each as soon
@@ -124,10 +125,10 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
         return count_item(items[i], shared, text, workspaces.at(pool->current_thread_index()),
                           output ? output->get() : nullptr);
       },
-      [&](std::vector<ChunkResult> results) -> platform::Result<> {
+      [&](std::vector<std::string> texts) -> platform::Result<> {
         if (output_error) return {};
-        for (const ChunkResult& result : results) {
-          if (auto added = (*output)->add(result.text); !added) return added;
+        for (const std::string& chunk_lines : texts) {
+          if (auto added = (*output)->add(chunk_lines); !added) return added;
         }
         return {};
       });

@@ -12,11 +12,6 @@
 
 namespace velkin {
 
-// A chunk's finished bedGraph lines, possibly empty.
-struct ChunkResult {
-  std::string text;
-};
-
 // Longest number text is 13 bytes ("-1.23457e+308"); room to spare for the raw conversion.
 inline constexpr std::size_t kNumberTextCapacity = 48;
 
