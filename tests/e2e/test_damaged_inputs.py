@@ -69,13 +69,14 @@ class Case(ScratchDirCase):
         subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
         return bam
 
-    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=()):
+    def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=(),
+                    then=None):
         """Runs a program with a private TMPDIR, with `cpus` only on those processors and under
         the soft resource `limits` [(resource, value)]; returns (status, standard error as
         text)."""
         env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
 
-        def preexec():
+        def prepare():
             if umask is not None:
                 os.umask(umask)
             if cpus is not None:
@@ -86,8 +87,10 @@ class Case(ScratchDirCase):
                     # Writing beyond the limit fails with EFBIG, as a full device fails with
                     # ENOSPC, instead of the signal ending the process.
                     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            if then is not None:
+                then()
         done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
-                              timeout=TIMEOUT, preexec_fn=preexec)
+                              timeout=TIMEOUT, preexec_fn=prepare)
         return done.returncode, done.stderr.decode("utf-8", "replace")
 
     def memory_cap(self, program):
@@ -218,33 +221,23 @@ class VelkinDamagedInputs(Case):
         eof_block = self.bam_bytes[-28:]
         cut = self.blocks[2][0]
 
-        def chunk(tid):
-            return next(chunks for number, chunks in self.references[tid]["bins"]
-                        if number != METADATA_BIN)[0]
-
-        self.references, _ = read_bai(self.bai_bytes)
-        chr1_begin, chr1_end = chunk(0)
-        chr2_begin, chr2_end = chunk(1)
+        references, _ = read_bai(self.bai_bytes)
+        chr1_begin, chr1_end = read_chunks(references[0])[0]
+        chr2_begin, chr2_end = read_chunks(references[1])[0]
 
         def reversed_chunk(refs):
-            for number, chunks in refs[1]["bins"]:
-                if number != METADATA_BIN:
-                    chunks[0] = [chunks[0][1], chunks[0][0]]
+            read_chunks(refs[1])[0].reverse()
 
         def linear_past_the_chunks(refs):
             refs[0]["linear"][0] = chr1_end
 
         def chr1_over_chr2(refs):
-            for number, chunks in refs[0]["bins"]:
-                if number != METADATA_BIN:
-                    chunks[0][1] = chr2_end
+            read_chunks(refs[0])[0][1] = chr2_end
 
         def inside_a_block(refs):
             # One byte into the block where chr2's records start: no block starts there.
             moved = ((chr2_begin >> 16) + 1) << 16
-            for number, chunks in refs[1]["bins"]:
-                if number != METADATA_BIN:
-                    chunks[0][0] = moved
+            read_chunks(refs[1])[0][0] = moved
             refs[1]["linear"][0] = moved
 
         def mismatch(bam, reason):

@@ -6,16 +6,14 @@ overflows on the way (the sanitizers end the run at the first overflow).
 The score file holds a value at every base of chr1 (1000 bases); the expected values are its
 means over the bases of each bin, worked out here in 32-bit floats, position by position."""
 
-import gzip
-import json
 import math
 import os
 import subprocess
 import unittest
 
 import numpy as np
-import pyBigWig
 from scratch_dir import ScratchDirCase
+from test_damaged_inputs import read_matrix, write_bigwig
 
 ORSIMO = os.environ["ORSIMO"]
 MIN, MAX = -2**63, 2**63 - 1
@@ -154,10 +152,8 @@ class ExtremeRegions(ScratchDirCase):
     def setUp(self):
         super().setUp()
         self.score = self.path("x.bw")
-        bw = pyBigWig.open(self.score, "w")
-        bw.addHeader([("chr1", LENGTH)], maxZooms=0)
-        bw.addEntries("chr1", 0, values=[value(p) for p in range(LENGTH)], span=1, step=1)
-        bw.close()
+        write_bigwig(self.score, [("chr1", LENGTH)],
+                     [("chr1", 0, [value(p) for p in range(LENGTH)])])
         self.blacklist = self.write("black.bed", f"chr1\t{MIN}\t{MAX}\n")
 
     def run_case(self, name, file_name, text, options):
@@ -181,12 +177,9 @@ class ExtremeRegions(ScratchDirCase):
                     self.assertEqual((status, stderr), (1, expected.format(path=regions)))
                     continue
                 self.assertEqual((status, stderr), (0, ""))
-                with gzip.open(self.path("m.gz"), "rt") as f:
-                    lines = f.readlines()
-                header = json.loads(lines[0][1:])
+                header, rows = read_matrix(self.path("m.gz"))
                 bin_size = options[options.index("--binSize") + 1] if "--binSize" in options else 10
                 self.assertEqual(header["bin size"], [int(bin_size)])
-                rows = [line.rstrip("\n").split("\t") for line in lines[1:]]
                 self.assertEqual(len(rows), len(expected))
                 for row, (start, end, values) in zip(rows, expected):
                     self.assertEqual(row[1:3], [str(start), str(end)])

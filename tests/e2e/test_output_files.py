@@ -13,10 +13,12 @@ import pty
 import pwd
 import random
 import resource
+import shutil
 import signal
 import socket
 import stat
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -39,23 +41,8 @@ def default_signals():
         signal.signal(sig, signal.SIG_DFL)
 
 
-def limit_file_size(size):
-    """In the child: writing a file beyond `size` bytes fails with EFBIG, as a full device fails
-    with ENOSPC (the signal that would end the process is ignored)."""
-    def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-    return limit
-
-
 class OutputCase(Case):
     prefix = "outputs-"
-
-    def run_program(self, program, *args, preexec=None):
-        env = dict(os.environ, TMPDIR=self.tmp)
-        done = subprocess.run([program, *[str(a) for a in args]], capture_output=True, env=env,
-                              timeout=TIMEOUT, preexec_fn=preexec)
-        return done.returncode, done.stderr.decode("utf-8", "replace")
 
     def snapshot(self):
         """Every file of the scratch directory (links as links) with its bytes."""
@@ -162,10 +149,10 @@ class OutputsWholeOrNotAtAll(OutputCase):
         self.old = {path: f"the {name} of an earlier run\n".encode()
                     for name, path in self.outputs.items()}
 
-    def orsimo(self, *args, preexec=None):
+    def orsimo(self, *args, limits=()):
         return self.run_program(ORSIMO, "reference-point", "-S", self.score, "-R", self.regions,
                                 "-a", 1000, "-b", 1000, "--binSize", 1, "-q", *args,
-                                preexec=preexec)
+                                limits=limits)
 
     def test_every_output_on_a_full_device(self):
         options = {"m.gz": ["-o"], "values.tab": ["--outFileNameMatrix"],
@@ -179,7 +166,7 @@ class OutputsWholeOrNotAtAll(OutputCase):
                     # The outputs before this one go to /dev/null, which the limit leaves alone.
                     args = [] if name == "m.gz" else ["-o", "/dev/null"]
                     self.assertEqual(self.orsimo(*args, *option, path,
-                                                 preexec=limit_file_size(4096)),
+                                                 limits=[(resource.RLIMIT_FSIZE, 4096)]),
                                      (1, f"Error: writing {path}\n\nCaused by:\n"
                                          "    File too large (os error 27)\n"))
                     if existing:
@@ -399,7 +386,7 @@ class OutputsOfOtherUsers(OutputCase):
                 inode = os.stat(out).st_ino
                 self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out,
                                                   "--outFileFormat", form,
-                                                  preexec=self.as_nobody), (0, ""))
+                                                  then=self.as_nobody), (0, ""))
                 st = os.stat(out)
                 self.assertEqual((st.st_ino, st.st_uid), (inode, 0), "written in place")
                 self.assertEqual(self.read(out), self.expected[form])
@@ -481,6 +468,17 @@ def stop_while_holding(process, *folders):
 
 
 class InterruptedRuns(OutputCase):
+    @classmethod
+    def setUpClass(cls):
+        # 600,000 reads over 5 Mb: a run at -p 1 and --binSize 1 that lasts long enough to be
+        # caught while it writes. Made once; the tests only read it.
+        cls.bam_dir = tempfile.mkdtemp(prefix="interrupted-")
+        cls.addClassCleanup(shutil.rmtree, cls.bam_dir, True)
+        rng = random.Random(7)
+        reads = [Read(p) for p in sorted(rng.randrange(0, 5_000_000 - 100)
+                                         for _ in range(600_000))]
+        cls.long_bam = make_bam(cls.bam_dir, [("chr1", 5_000_000)], reads)
+
     def temporaries(self, *folders):
         return [name for folder in (self.tmp, *folders) for name in os.listdir(folder)
                 if name.startswith(".tmp")]
@@ -528,10 +526,7 @@ class InterruptedRuns(OutputCase):
                 self.assertFalse(os.path.exists(self.path("values.tab")))
 
     def test_velkin_bigwig_interrupted_while_writing(self):
-        rng = random.Random(7)
-        length = 5_000_000
-        reads = [Read(p) for p in sorted(rng.randrange(0, length - 100) for _ in range(600_000))]
-        bam = make_bam(self.dir, [("chr1", length)], reads)
+        bam = self.long_bam
         out_dir = self.path("out")
         os.mkdir(out_dir)
         for sig in CLEANUP_SIGNALS:
@@ -560,10 +555,7 @@ class InterruptedRuns(OutputCase):
         """SIGKILL (or the out-of-memory killer) cannot be handled: the files a run writes have no
         names until they are complete, so nothing of them is left, in the output's folder or in
         TMPDIR, and an earlier output stays as it was."""
-        rng = random.Random(11)
-        length = 5_000_000
-        reads = [Read(p) for p in sorted(rng.randrange(0, length - 100) for _ in range(600_000))]
-        bam = make_bam(self.dir, [("chr1", length)], reads)
+        bam = self.long_bam
         out_dir = self.path("out")
         os.mkdir(out_dir)
         # The folders in which the run holds temporary files when killed: the bigWig output's

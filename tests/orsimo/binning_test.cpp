@@ -14,15 +14,25 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The bins of a zone, as bin_zone writes them.
-std::vector<float> bin_values(const std::vector<float>& values, std::uint64_t offset,
-                              std::uint64_t length, std::uint64_t bins, AverageType type) {
-  std::vector<float> out(bins);
-  BinScratch scratch;
+// Values stored at every position of a layout without gaps.
+LayoutValues stored_layout(const std::vector<float>& values) {
   LayoutValues layout;
   layout.stored = values;
   layout.size = values.size();
+  return layout;
+}
+
+std::vector<float> zone_bins(const LayoutValues& layout, std::uint64_t offset, std::uint64_t length,
+                             std::uint64_t bins, AverageType type) {
+  std::vector<float> out(bins);
+  BinScratch scratch;
   bin_zone(layout, offset, length, bins, type, out, scratch);
   return out;
+}
+
+std::vector<float> bin_values(const std::vector<float>& values, std::uint64_t offset,
+                              std::uint64_t length, std::uint64_t bins, AverageType type) {
+  return zone_bins(stored_layout(values), offset, length, bins, type);
 }
 
 // The edges of a zone's bins: the minimum of each bin over bases that hold their own position is
@@ -214,14 +224,6 @@ LayoutValues stored_whole(const std::vector<LayoutRun>& runs, bool gaps_are_zero
   return with_gaps(whole, gaps_are_zero);
 }
 
-std::vector<float> zone_bins(const LayoutValues& layout, std::uint64_t offset, std::uint64_t length,
-                             std::uint64_t bins, AverageType type) {
-  std::vector<float> out(bins);
-  BinScratch scratch;
-  bin_zone(layout, offset, length, bins, type, out, scratch);
-  return out;
-}
-
 TEST(LayoutGaps, StoredIndexesSkipTheGapPositions) {
   const LayoutValues layout = with_gaps({{{1, 2}, 3}, {{}, 2}, {{4}, 0}}, false);
   // Positions: gap 0-2, stored 3-4, gap 5-6, stored 7.
@@ -305,9 +307,7 @@ TEST(LayoutGaps, AZoneBeyond2To53TakesItsEdgesFromItsOwnStart) {
 TEST(BinZone, OnlyTheRequestedFirstBinsAreComputed) {
   std::vector<float> values(100);
   std::iota(values.begin(), values.end(), 0.0f);
-  LayoutValues layout;
-  layout.stored = values;
-  layout.size = values.size();
+  const LayoutValues layout = stored_layout(values);
   std::vector<float> out(3);
   BinScratch scratch;
   // Ten bins of ten positions; the first three.

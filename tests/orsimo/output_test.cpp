@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "../common/temp_dir.hpp"
 #include "orsimo/src/outputs/matrix.hpp"
 #include "orsimo/src/outputs/matrix_values.hpp"
 #include "orsimo/src/outputs/output_file.hpp"
@@ -282,10 +282,7 @@ TEST(OutputFiles, AFullDeviceEndsEachWriterWithTheSystemsErrorUnderThePath) {
 TEST(OutputFiles, AFileWrittenButNotCommittedLeavesTheEarlierFileAndNoTemporary) {
   ScratchDir dir;
   const auto path = dir.file("regions.bed");
-  {
-    std::ofstream old(path);
-    old << "an earlier run\n";
-  }
+  test_support::write_file(path, "an earlier run\n");
   {
     auto file = orsimo::OutputFile::create(path);
     ASSERT_TRUE(file.has_value());
@@ -296,11 +293,7 @@ TEST(OutputFiles, AFileWrittenButNotCommittedLeavesTheEarlierFileAndNoTemporary)
     EXPECT_EQ(read_bytes(path), "an earlier run\n");
   }
   EXPECT_EQ(read_bytes(path), "an earlier run\n");
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"regions.bed"});
+  EXPECT_EQ(test_support::names_in(dir.path), std::vector<std::string>{"regions.bed"});
 }
 
 TEST(OutputFiles, AreCreatedWithPermissionsOfTheUmaskAndEmptiedWhenPresent) {

@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../common/temp_dir.hpp"
 #include "platform/fs/line_reader.hpp"
 
 namespace {
 
 TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
-  const std::string path = testing::TempDir() + "/line_reader_test.txt";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "one\r\ntwo\r\r\n\nlast\r";
-  }
+  const test_support::TempDir dir;
+  const std::string path = dir.write("lines.txt", "one\r\ntwo\r\r\n\nlast\r");
   auto reader = platform::LineReader::open(path);
   ASSERT_TRUE(reader);
   std::vector<std::string> lines;
@@ -27,7 +23,6 @@ TEST(LineReader, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
     lines.push_back(line);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two\r", "", "last\r"}));
-  std::remove(path.c_str());
 }
 
 // A source that hands out its text a few bytes at a time, then fails or ends.
@@ -75,11 +70,8 @@ TEST(LineReader, ReadsTheLinesOfAByteSource) {
 }
 
 TEST(LineReader, InvalidUtf8AndMissingFilesFail) {
-  const std::string path = testing::TempDir() + "/line_reader_bad.txt";
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "ok\n\xFF\n";
-  }
+  const test_support::TempDir dir;
+  const std::string path = dir.write("bad.txt", "ok\n\xFF\n");
   auto reader = platform::LineReader::open(path);
   ASSERT_TRUE(reader);
   std::string line;
@@ -87,8 +79,7 @@ TEST(LineReader, InvalidUtf8AndMissingFilesFail) {
   auto bad = reader->next(line);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message(), "stream did not contain valid UTF-8");
-  std::remove(path.c_str());
-  auto missing = platform::LineReader::open(path);
+  auto missing = platform::LineReader::open(dir.path("missing.txt"));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
 }
