@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The bins of a zone, as bin_zone writes them.
 // Values stored at every position of a layout without gaps.
 LayoutValues stored_layout(const std::vector<float>& values) {
   LayoutValues layout;
@@ -22,6 +21,7 @@ LayoutValues stored_layout(const std::vector<float>& values) {
   return layout;
 }
 
+// The bins of a zone, as bin_zone writes them.
 std::vector<float> zone_bins(const LayoutValues& layout, std::uint64_t offset, std::uint64_t length,
                              std::uint64_t bins, AverageType type) {
   std::vector<float> out(bins);
