@@ -15,6 +15,11 @@ class ScratchDirCase(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def read(self, name):
+        """The bytes of a file of the scratch directory (or of any path)."""
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
     def write(self, name, content):
         """Writes text or bytes to a file of the scratch directory and returns its path."""
         path = self.path(name)

@@ -19,8 +19,8 @@ import pyBigWig
 from test_orsimo_run import fetch_real_gtf
 from bigwig_shapes import with_overlapping_chrom_tree, with_overlapping_index
 from test_velkin_count import real_bam
-from velkin_fixtures import (Read, make_bam, patch_record, read_bai, read_chunks, write_bai,
-                             METADATA_BIN)
+from velkin_fixtures import (Read, make_bam, patch_record, read_bai, read_chunks, sort_bam,
+                             write_bai, METADATA_BIN)
 from scratch_dir import ScratchDirCase
 
 VELKIN = os.environ["VELKIN"]
@@ -57,17 +57,6 @@ class Case(ScratchDirCase):
         super().setUp()
         self.tmp = self.path("tmp")
         os.mkdir(self.tmp)
-
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
-    def sorted_bam(self, sam, name="reads.bam"):
-        """`sam` sorted and indexed by samtools into the scratch folder; returns the BAM path."""
-        bam = self.path(name)
-        subprocess.run(["samtools", "sort", "-o", bam, sam], check=True, capture_output=True)
-        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
-        return bam
 
     def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=(),
                     then=None):
@@ -130,7 +119,7 @@ class Case(ScratchDirCase):
 class VelkinDamagedInputs(Case):
     def setUp(self):
         super().setUp()
-        self.bam = self.sorted_bam(EXAMPLE_SAM)
+        self.bam = sort_bam(EXAMPLE_SAM, self.path("reads.bam"))
         self.bam_bytes = self.read(self.bam)
         self.bai_bytes = self.read(self.bam + ".bai")
         self.blocks = bgzf_blocks(self.bam_bytes)
@@ -189,9 +178,7 @@ class VelkinDamagedInputs(Case):
 
     def test_index_of_the_same_reads_compressed_otherwise(self):
         # The same records at another compression level: every offset of the index is wrong.
-        other = self.path("other_level.bam")
-        subprocess.run(["samtools", "sort", "-l", "1", "-o", other, EXAMPLE_SAM], check=True,
-                       capture_output=True)
+        other = sort_bam(EXAMPLE_SAM, self.path("other_level.bam"), "-l", "1", index=None)
         self.write("other_level.bam.bai", self.bai_bytes)
         self.assert_fails_before_output(other)
 
@@ -199,12 +186,9 @@ class VelkinDamagedInputs(Case):
         # The index of a BAM with one reference, beside a BAM with two: its queries would find
         # nothing and the run would report a track of zeros. An index whose reference count
         # differs from the header's cannot belong to this BAM file.
-        empty = self.path("one_ref.sam")
-        with open(empty, "w") as f:
-            f.write("@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:c\tLN:10\n")
-        self.sorted_bam(empty, "one_ref.bam")
-        bam = self.damaged_bam("foreign_index", self.bam_bytes,
-                               self.read(self.path("one_ref.bam.bai")))
+        empty = self.write("one_ref.sam", "@HD\tVN:1.6\tSO:coordinate\n@SQ\tSN:c\tLN:10\n")
+        sort_bam(empty, self.path("one_ref.bam"))
+        bam = self.damaged_bam("foreign_index", self.bam_bytes, self.read("one_ref.bam.bai"))
         self.assert_fails_before_output(
             bam, f"Error: index {bam}.bai does not belong to this BAM file: it lists 1 reference "
             "sequences, the header 2\n")
@@ -284,10 +268,8 @@ class VelkinDamagedInputs(Case):
         paths = {}
         for name, kept in (("old", chr1 + chr2[:150]), ("new", chr1 + chr2)):
             sam = self.write(name + ".sam", "\n".join(header + kept) + "\n")
-            paths[name] = self.path(name + ".bam")
-            subprocess.run(["samtools", "sort", "--no-PG", "-o", paths[name], sam], check=True,
-                           capture_output=True)
-        subprocess.run(["samtools", "index", paths["old"]], check=True, capture_output=True)
+            paths[name] = sort_bam(sam, self.path(name + ".bam"), "--no-PG",
+                                   index="bai" if name == "old" else None)
         shutil.copy(paths["old"] + ".bai", paths["new"] + ".bai")
         bam = paths["new"]
         self.assert_fails_before_output(
@@ -298,16 +280,14 @@ class VelkinDamagedInputs(Case):
         # Sorted records over several 16 kb windows, and two linear index entries swapped.
         reads = [Read(i * 5000, name=f"read{i}") for i in range(1, 40)]
         bam = make_bam(self.dir, [("chr1", 300_000)], reads, name="windows")
-        with open(bam + ".bai", "rb") as f:
-            bai = f.read()
+        bai = self.read(bam + ".bai")
 
         def swap(refs):
             linear = refs[0]["linear"]
             self.assertGreater(len(linear), 5)
             self.assertLess(linear[2], linear[3])
             linear[2], linear[3] = linear[3], linear[2]
-        with open(bam + ".bai", "wb") as f:
-            f.write(self.index_with(swap, bai))
+        self.write(bam + ".bai", self.index_with(swap, bai))
         self.assert_fails_before_output(
             bam, f"Error: index {bam}.bai does not match the BAM file {bam}: its linear index for "
             "chr1 goes backwards; re-index it with `samtools index`\n")
@@ -822,7 +802,7 @@ class NothingButOwnMessages(Case):
     on standard error, and the run succeeds."""
 
     def test_more_threads_than_processors(self):
-        bam = self.sorted_bam(EXAMPLE_SAM)
+        bam = sort_bam(EXAMPLE_SAM, self.path("reads.bam"))
         track = self.path("track.bw")
         self.assertEqual(self.run_program(VELKIN, "-b", bam, "-o", track), (0, ""))
         genes = os.path.join(REPO, "examples", "genes.bed")
@@ -920,7 +900,7 @@ class ThreadLimits(Case):
             os.chmod(folder, 0o777)
         os.mkdir(self.out)
         os.chmod(self.out, 0o777)
-        self.bam = self.sorted_bam(EXAMPLE_SAM)
+        self.bam = sort_bam(EXAMPLE_SAM, self.path("reads.bam"))
         self.track = self.path("track.bw")
         self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", self.track), (0, ""))
         self.genes = os.path.join(REPO, "examples", "genes.bed")
@@ -978,7 +958,7 @@ class OutputPermissions(Case):
 
     def setUp(self):
         super().setUp()
-        self.bam = self.sorted_bam(EXAMPLE_SAM)
+        self.bam = sort_bam(EXAMPLE_SAM, self.path("reads.bam"))
 
     def mode(self, path):
         return os.stat(path).st_mode & 0o777

@@ -624,11 +624,7 @@ class BadInput(VelkinCase):
         """Three chunks of reads in many BGZF blocks, then damaged in the middle of the file."""
         reads = [Read(i * 2000, "100M", name=f"read{i:06d}_" + "x" * 100) for i in range(6000)]
         bam = self.bam(reads, refs=[("chr1", 12_000_000)])
-        with open(bam, "rb") as f:
-            data = bytearray(f.read())
-        with open(bam, "wb") as f:
-            f.write(damage(data))
-        return bam
+        return self.write(bam, damage(bytearray(self.read(bam))))
 
     def test_truncated_bam(self):
         # Cut inside a block: the index lists records past the end of what is left.
@@ -770,16 +766,14 @@ class IndexWriters(VelkinCase):
             out.append(self.track(bam, "-p", 4, *args, out=self.path(f"t{i}.bedgraph")))
         status, stderr = run_velkin("-b", bam, "-o", self.path("t.bw"), "-p", 4)
         self.assertEqual((status, stderr), (0, ""))
-        with open(self.path("t.bw"), "rb") as f:
-            out.append(f.read())
+        out.append(self.read("t.bw"))
         return out
 
     def assert_same_tracks_from_every_index(self, bam):
         writers, missing = index_writers()
         if missing:
             print(f"\nindexers not installed, not compared: {', '.join(missing)}")
-        with open(bam + ".bai", "rb") as f:
-            samtools_index = f.read()
+        samtools_index = self.read(bam + ".bai")
         references, tail = read_bai(samtools_index)
         shapes = {}
         for name, linear in (("zero linear index", lambda n: [0] * n),
@@ -789,22 +783,18 @@ class IndexWriters(VelkinCase):
         for name, write in writers.items():
             out = self.path(f"{name}.bai")
             write(bam, out)
-            with open(out, "rb") as f:
-                shapes[name] = f.read()
+            shapes[name] = self.read(out)
         self.assertNotEqual(shapes.get("bamtools", samtools_index), samtools_index)
         expected = self.tracks(bam, self.OPTIONS + [["--normalizeUsing", "CPM"]])
         for name, index in shapes.items():
             with self.subTest(name):
-                with open(bam + ".bai", "wb") as f:
-                    f.write(index)
+                self.write(bam + ".bai", index)
                 counted = all(METADATA_BIN in [b[0] for b in r["bins"]]
                               for r in read_bai(index)[0] if r["bins"])
                 options = self.OPTIONS + ([["--normalizeUsing", "CPM"]] if counted else [])
                 got = self.tracks(bam, options)
                 self.assertEqual(got[:-1], expected[:len(got) - 1])
                 self.assertEqual(got[-1], expected[-1], "bigWig")
-        with open(bam + ".bai", "wb") as f:
-            f.write(samtools_index)
 
     def test_crafted_bam(self):
         self.assert_same_tracks_from_every_index(self.real_ish_bam())

@@ -56,12 +56,17 @@ def make_bam(directory, refs, reads, name="reads", index="bai", uncompressed=Fal
     sam = os.path.join(directory, name + ".sam")
     bam = os.path.join(directory, name + ".bam")
     write_sam(sam, refs, reads)
-    level = ["-l", "0"] if uncompressed else []
-    subprocess.run(["samtools", "sort", *level, "-o", bam, sam], check=True, capture_output=True)
-    if index == "bai":
-        subprocess.run(["samtools", "index", bam], check=True, capture_output=True)
-    elif index == "csi":
-        subprocess.run(["samtools", "index", "-c", bam], check=True, capture_output=True)
+    return sort_bam(sam, bam, *(["-l", "0"] if uncompressed else []), index=index)
+
+
+def sort_bam(sam, bam, *sort_options, index="bai"):
+    """`sam` sorted by coordinate into `bam` by `samtools sort` with `sort_options`, then indexed
+    beside it (index: "bai", "csi" or None). Returns the BAM path."""
+    subprocess.run(["samtools", "sort", *sort_options, "-o", bam, sam], check=True,
+                   capture_output=True)
+    if index is not None:
+        kind = {"bai": [], "csi": ["-c"]}[index]
+        subprocess.run(["samtools", "index", *kind, bam], check=True, capture_output=True)
     return bam
 
 
