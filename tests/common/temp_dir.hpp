@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -63,5 +64,33 @@ inline std::vector<std::string> names_in(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// A private folder whose subfolder "tmp" is TMPDIR while the object lives, so that a test can see
+// the temporaries a run leaves behind; the previous TMPDIR, or its absence, comes back at the end.
+// Tests that use it must not run on other threads at the same time, as the environment is shared.
+class ScopedTmpdir {
+ public:
+  ScopedTmpdir() {
+    std::filesystem::create_directory(tmp());
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", tmp().c_str(), 1);
+  }
+  ScopedTmpdir(const ScopedTmpdir&) = delete;
+  ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+  // TMPDIR is restored before the folder (the member below) is removed.
+  ~ScopedTmpdir() {
+    old_ ? (void)::setenv("TMPDIR", old_->c_str(), 1) : (void)::unsetenv("TMPDIR");
+  }
+
+  std::string path(std::string_view name) const { return dir_.path(name); }
+  std::string tmp() const { return dir_.path("tmp"); }
+  // The names in the private folder ("tmp" among them) and in TMPDIR, sorted.
+  std::vector<std::string> names() const { return names_in(dir_.folder()); }
+  std::vector<std::string> tmp_names() const { return names_in(tmp()); }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> old_;
+};
 
 }  // namespace test_support

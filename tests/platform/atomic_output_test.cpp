@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@ namespace fs = std::filesystem;
 using platform::AtomicOutput;
 using test_support::names_in;
 using test_support::read_file;
+using test_support::ScopedTmpdir;
 using test_support::TempDir;
 
 mode_t mode_of(const std::string& path) {
@@ -461,21 +461,12 @@ TEST(AtomicOutput, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
 
 // A scratch file: created under a temporary name, which is gone before the caller gets it.
 TEST(ScratchFile, HasNoNameAndIsPrivate) {
-  TempDir dir;
-  const std::string tmp = dir.path("tmp");
-  fs::create_directory(tmp);
-  struct RestoreTmpdir {
-    std::optional<std::string> old;
-    ~RestoreTmpdir() {
-      old ? (void)::setenv("TMPDIR", old->c_str(), 1) : (void)::unsetenv("TMPDIR");
-    }
-  } restore{std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR"))
-                                  : std::nullopt};
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  ScopedTmpdir dir;
+  const std::string tmp = dir.tmp();
 
   auto file = platform::open_scratch_file();
   ASSERT_TRUE(file) << file.error().report();
-  EXPECT_TRUE(names_in(tmp).empty());
+  EXPECT_TRUE(dir.tmp_names().empty());
   struct stat st;
   ASSERT_EQ(::fstat(file->get(), &st), 0);
   EXPECT_EQ(st.st_nlink, 0u);

@@ -1,61 +1,20 @@
 #include <sys/stat.h>
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <gtest/gtest.h>
 
+#include "../common/temp_dir.hpp"
 #include "platform/bigwig/reader.hpp"
 #include "velkin/src/output/bigwig_output.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using test_support::ScopedTmpdir;
 using velkin::ChromList;
 using velkin::Chunk;
-
-// A private folder that is also TMPDIR while the test runs, so that leftovers can be seen.
-class PrivateTmp {
- public:
-  PrivateTmp() {
-    char pattern[] = "/tmp/velkin_bigwig_XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    fs::create_directory(tmp());
-    const char* old = std::getenv("TMPDIR");
-    if (old) old_tmpdir_ = old;
-    had_tmpdir_ = old != nullptr;
-    ::setenv("TMPDIR", tmp().c_str(), 1);
-  }
-  ~PrivateTmp() {
-    if (had_tmpdir_) {
-      ::setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string tmp() const { return root_ + "/tmp"; }
-  std::string file(const std::string& name) const { return root_ + "/" + name; }
-  bool tmp_is_empty() const { return fs::is_empty(tmp()); }
-  // The names in the private folder, sorted.
-  std::vector<std::string> root_entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root_)) {
-      names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::string root_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
-};
 
 ChromList header_chr1_to_chr10() {
   ChromList chroms;
@@ -96,7 +55,7 @@ TEST(InNameOrder, ChromosomesInByteOrderEachOnesChunksInPlanOrder) {
 }
 
 TEST(WriteBigWig, TextsInNameOrderMakeTheTrack) {
-  PrivateTmp tmp;
+  ScopedTmpdir tmp;
   const ChromList chroms = header_chr1_to_chr10();
   std::vector<std::string> texts;
   for (const char* name :
@@ -106,10 +65,10 @@ TEST(WriteBigWig, TextsInNameOrderMakeTheTrack) {
     if (n == "chr2") texts.push_back("chr2\t100\t150\t0.5\n");
     if (n == "chr3") texts.push_back("");  // a chunk without lines
   }
-  const std::string out = tmp.file("out.bw");
+  const std::string out = tmp.path("out.bw");
   auto written = write_bigwig(out, chroms, texts);
   ASSERT_TRUE(written) << written.error().message();
-  EXPECT_TRUE(tmp.tmp_is_empty());
+  EXPECT_TRUE(tmp.tmp_names().empty());
 
   auto reader = platform::bigwig::Reader::open(out);
   ASSERT_TRUE(reader);
@@ -128,62 +87,62 @@ TEST(WriteBigWig, TextsInNameOrderMakeTheTrack) {
 }
 
 TEST(WriteBigWig, LaterDuplicateHeaderNameGivesTheLength) {
-  PrivateTmp tmp;
+  ScopedTmpdir tmp;
   const ChromList chroms{{"c", 100}, {"c", 5000}};
-  ASSERT_TRUE(write_bigwig(tmp.file("out.bw"), chroms, {"c\t1000\t1050\t1\n"}));
-  auto reader = platform::bigwig::Reader::open(tmp.file("out.bw"));
+  ASSERT_TRUE(write_bigwig(tmp.path("out.bw"), chroms, {"c\t1000\t1050\t1\n"}));
+  auto reader = platform::bigwig::Reader::open(tmp.path("out.bw"));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->chroms()[0].length, 5000u);
 }
 
 TEST(WriteBigWig, NoLinesFailsAndLeavesNoFile) {
-  PrivateTmp tmp;
-  const std::string out = tmp.file("out.bw");
+  ScopedTmpdir tmp;
+  const std::string out = tmp.path("out.bw");
   auto written = write_bigwig(out, header_chr1_to_chr10(), {""});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to write the bigWig file: InvalidInput(\"Input bedGraph is empty.\")");
   EXPECT_TRUE(written.error().causes().empty());
-  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
-  EXPECT_TRUE(tmp.tmp_is_empty());
+  EXPECT_EQ(tmp.names(), std::vector<std::string>{"tmp"});
+  EXPECT_TRUE(tmp.tmp_names().empty());
 }
 
 TEST(WriteBigWig, WriterErrorsKeepTheirKind) {
-  PrivateTmp tmp;
-  auto written = write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), {"chrZ\t0\t10\t1\n"});
+  ScopedTmpdir tmp;
+  auto written = write_bigwig(tmp.path("out.bw"), header_chr1_to_chr10(), {"chrZ\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to write the bigWig file: InvalidChromosome(\"Chromosome chrZ at line 1 is not "
             "in the chromosome sizes.\")");
-  EXPECT_TRUE(tmp.tmp_is_empty());
+  EXPECT_TRUE(tmp.tmp_names().empty());
 }
 
 TEST(WriteBigWig, OutputInAMissingFolder) {
-  PrivateTmp tmp;
+  ScopedTmpdir tmp;
   auto written =
-      write_bigwig(tmp.file("missing/out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
+      write_bigwig(tmp.path("missing/out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(),
             "Failed to create the bigWig file: Os { code: 2, kind: NotFound, message: \"No such "
             "file or directory\" }");
   EXPECT_TRUE(written.error().causes().empty());
-  EXPECT_TRUE(tmp.tmp_is_empty());
+  EXPECT_TRUE(tmp.tmp_names().empty());
 }
 
 TEST(WriteBigWig, TemporaryFolderMissing) {
-  PrivateTmp tmp;
-  ::setenv("TMPDIR", tmp.file("nowhere").c_str(), 1);
-  const std::string out = tmp.file("out.bw");
+  ScopedTmpdir tmp;
+  ::setenv("TMPDIR", tmp.path("nowhere").c_str(), 1);
+  const std::string out = tmp.path("out.bw");
   auto written = write_bigwig(out, header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
-  EXPECT_EQ(tmp.root_entries(), std::vector<std::string>{"tmp"});
+  EXPECT_EQ(tmp.names(), std::vector<std::string>{"tmp"});
 }
 
 // A failure at any step leaves the file that was at the output path as it was.
 TEST(WriteBigWig, FailuresLeaveAnEarlierFileAsItWas) {
-  PrivateTmp tmp;
-  const std::string out = tmp.file("out.bw");
+  ScopedTmpdir tmp;
+  const std::string out = tmp.path("out.bw");
   const std::string old = "an earlier file\n";
   for (const std::string text : {"", "chrZ\t0\t10\t1\n", "chr1\t0\t10000\t1\n"}) {
     SCOPED_TRACE(text);
@@ -194,19 +153,19 @@ TEST(WriteBigWig, FailuresLeaveAnEarlierFileAsItWas) {
     ASSERT_FALSE(write_bigwig(out, header_chr1_to_chr10(), {text}));
     std::ifstream file(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old);
-    EXPECT_EQ(tmp.root_entries(), (std::vector<std::string>{"out.bw", "tmp"}));
-    EXPECT_TRUE(tmp.tmp_is_empty());
+    EXPECT_EQ(tmp.names(), (std::vector<std::string>{"out.bw", "tmp"}));
+    EXPECT_TRUE(tmp.tmp_names().empty());
   }
 }
 
 TEST(WriteBigWig, OutputPermissionsFollowTheUmask) {
-  PrivateTmp tmp;
+  ScopedTmpdir tmp;
   const mode_t old = ::umask(027);
-  auto written = write_bigwig(tmp.file("out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
+  auto written = write_bigwig(tmp.path("out.bw"), header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ::umask(old);
   ASSERT_TRUE(written);
   struct stat st;
-  ASSERT_EQ(::stat(tmp.file("out.bw").c_str(), &st), 0);
+  ASSERT_EQ(::stat(tmp.path("out.bw").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
