@@ -6,23 +6,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../common/temp_dir.hpp"
+#include "../common/velkin_fixtures.hpp"
 #include "velkin/src/input/bai_index.hpp"
 #include "velkin/src/input/chrom_list.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::chroms_of;
+using test_support::run;
 using velkin::ChromList;
 
 // Builds BAI bytes in the published little-endian layout.
@@ -60,13 +58,6 @@ class BaiBytes {
  private:
   std::string bytes_;
 };
-
-// References chr1 to chrN of 1,000 bases.
-ChromList chroms_of(std::size_t n) {
-  ChromList list;
-  for (std::size_t i = 1; i <= n; ++i) list.push_back({"chr" + std::to_string(i), 1000});
-  return list;
-}
 
 // Two references: the first with ordinary bins, metadata and a long linear index (longer than
 // one read buffer), the second without metadata.
@@ -274,11 +265,6 @@ TEST(ReadMappedCounts, ReadFailureIsWrappedWithTheIndexPath) {
   ASSERT_FALSE(counts);
   EXPECT_EQ(counts.error().report(),
             "Error: reading BAI " + bam + ".bai\n\nCaused by:\n    Is a directory (os error 21)\n");
-}
-
-// Runs a shell command; false when it fails.
-bool run(const std::string& command) {
-  return std::system(command.c_str()) == 0;
 }
 
 TEST(ReadMappedCounts, AgreesWithSamtoolsOnARealIndex) {

@@ -2,22 +2,19 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../common/temp_dir.hpp"
+#include "../common/velkin_fixtures.hpp"
 #include "velkin/src/input/bam_input.hpp"
 
 namespace {
 
+using test_support::run;
 using test_support::TempDir;
-
-bool run(const std::string& command) {
-  return std::system(command.c_str()) == 0;
-}
 
 // The output lines of a shell command.
 std::vector<std::string> lines_of(const std::string& command) {

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/velkin_fixtures.hpp"
+
 namespace {
 
+using test_support::chroms_of;
 using velkin::ChromList;
 using velkin::Cli;
-
-// References chr1 to chrN of 1,000 bases.
-ChromList chroms_of(std::size_t n) {
-  ChromList list;
-  for (std::size_t i = 1; i <= n; ++i) list.push_back({"chr" + std::to_string(i), 1000});
-  return list;
-}
 
 // One index reference as the BAI reader gives it: whether it lists records (a span of chunks) and
 // its mapped-read count, when it has one.
