@@ -418,18 +418,12 @@ def held_files(pid):
     return held
 
 
-def files_in(held, folder):
-    """The names (with " (deleted)" for a file without a name) of the `held` files of
-    `folder`."""
-    prefix = os.path.realpath(folder) + "/"
-    return [h[len(prefix):] for h in held if h.startswith(prefix) and "/" not in h[len(prefix):]]
-
-
 def unnamed_in(held, folder):
-    """Whether one of the `held` files is a file without a name made in `folder`."""
-    return any(name.endswith(" (deleted)") for name in files_in(held, folder))
-
-
+    """Whether one of the `held` files is a file without a name made in `folder`: its link reads
+    as a name in the folder with " (deleted)" after it."""
+    prefix = os.path.realpath(folder) + "/"
+    return any(h.startswith(prefix) and "/" not in h[len(prefix):] and h.endswith(" (deleted)")
+               for h in held)
 
 
 def wait_for_temporary(process, *folders):
@@ -538,7 +532,7 @@ class InterruptedRuns(OutputCase):
                 self.assertEqual(self.temporaries(out_dir), [])
 
     def test_velkin_bedgraph_whose_reader_goes_away(self):
-        # A bigWig output into a pipe is refused before any work (OutputsThatAreNotPlainFiles).
+        # A bigWig output into a pipe is refused before any work (VelkinOutputsThatCannotSeek).
         bam = make_bam(self.dir, [("chr1", 100_000)], [Read(p) for p in range(0, 99_000, 7)])
         read_end, write_end = os.pipe()
         os.close(read_end)
