@@ -58,6 +58,15 @@ class Case(ScratchDirCase):
         self.tmp = self.path("tmp")
         os.mkdir(self.tmp)
 
+    def reachable_copy(self, path):
+        """A copy of `path` in the scratch folder (a program stays executable), for a run as
+        another user, who may not reach the build or the sources: a checkout in a private folder,
+        as mktemp -d makes one."""
+        copy = self.path(os.path.basename(path))
+        shutil.copy(path, copy)
+        os.chmod(copy, 0o755)
+        return copy
+
     def run_program(self, program, *args, umask=None, tmpdir=None, cpus=None, limits=(),
                     then=None):
         """Runs a program with a private TMPDIR, with `cpus` only on those processors and under
@@ -903,16 +912,18 @@ class ThreadLimits(Case):
         self.bam = sort_bam(EXAMPLE_SAM, self.path("reads.bam"))
         self.track = self.path("track.bw")
         self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", self.track), (0, ""))
-        self.genes = os.path.join(REPO, "examples", "genes.bed")
+        self.genes = self.reachable_copy(os.path.join(REPO, "examples", "genes.bed"))
+        self.velkin = self.reachable_copy(VELKIN)
+        self.orsimo = self.reachable_copy(ORSIMO)
 
     def runs(self, threads):
         """Both output formats of velkin and orsimo's three outputs, at -p `threads`."""
         out = lambda name: os.path.join(self.out, name)
         return [
-            (VELKIN, "-b", self.bam, "-o", out("t.bw"), "-p", threads),
-            (VELKIN, "-b", self.bam, "-o", out("t.bedgraph"), "--outFileFormat", "bedgraph",
+            (self.velkin, "-b", self.bam, "-o", out("t.bw"), "-p", threads),
+            (self.velkin, "-b", self.bam, "-o", out("t.bedgraph"), "--outFileFormat", "bedgraph",
              "-p", threads),
-            (ORSIMO, "reference-point", "-S", self.track, "-R", self.genes, "-o", out("m.gz"),
+            (self.orsimo, "reference-point", "-S", self.track, "-R", self.genes, "-o", out("m.gz"),
              "--outFileNameMatrix", out("m.tab"), "--outFileSortedRegions", out("m.bed"), "-q",
              "-p", threads),
         ]

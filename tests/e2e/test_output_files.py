@@ -348,6 +348,7 @@ class OutputsOfOtherUsers(OutputCase):
         # The other user reads the inputs and writes TMPDIR.
         os.chmod(self.dir, 0o755)
         os.chmod(self.tmp, 0o1777)
+        self.velkin = self.reachable_copy(VELKIN)
         self.bam = make_bam(self.dir, [("chr1", 20_000)], [Read(p) for p in range(0, 19_000, 11)])
         self.expected = {}
         for form in ("bedgraph", "bigwig"):
@@ -384,7 +385,7 @@ class OutputsOfOtherUsers(OutputCase):
                 self.write(out, "root's earlier track\n")
                 os.chmod(out, 0o666)
                 inode = os.stat(out).st_ino
-                self.assertEqual(self.run_program(VELKIN, "-b", self.bam, "-o", out,
+                self.assertEqual(self.run_program(self.velkin, "-b", self.bam, "-o", out,
                                                   "--outFileFormat", form,
                                                   then=self.as_nobody), (0, ""))
                 st = os.stat(out)
