@@ -70,7 +70,7 @@ std::map<std::string, std::vector<float>> expected_values(std::string_view text)
   std::string line;
   while (*lines.next(line)) {
     bw::BedGraphLine item;
-    const auto kind = bw::parse_bedgraph_line(line, item);
+    const auto kind = bw::parse_bedgraph_line(line, item, bw::HeaderLines::skipped);
     if (!kind || *kind != bw::LineKind::item) continue;
     auto& values = out.try_emplace(std::string(item.chrom)).first->second;
     const std::uint32_t length = chrom_sizes().at(std::string(item.chrom));
@@ -94,7 +94,7 @@ bool within_budget(std::string_view text, const bw::WriterSettings& settings) {
   std::string line;
   while (*lines.next(line)) {
     bw::BedGraphLine item;
-    const auto kind = bw::parse_bedgraph_line(line, item);
+    const auto kind = bw::parse_bedgraph_line(line, item, bw::HeaderLines::skipped);
     if (!kind || *kind != bw::LineKind::item || item.end <= item.start) continue;
     records += (std::uint64_t{item.end} - item.start) / finest + 2;
     if (records > kMaxFinestZoomRecords) return false;

@@ -82,11 +82,14 @@ std::expected<float, std::string_view> parse_f32(std::string_view text) {
 
 }  // namespace
 
-std::expected<LineKind, std::string> parse_bedgraph_line(std::string_view line, BedGraphLine& out) {
+std::expected<LineKind, std::string> parse_bedgraph_line(std::string_view line, BedGraphLine& out,
+                                                         HeaderLines header_lines) {
   std::string_view rest = line;
   const std::string_view chrom = next_field(rest);
-  if (chrom.empty() || chrom.front() == '#' || starts_with_word(line, "track") ||
-      starts_with_word(line, "browser")) {
+  if (chrom.empty()) return LineKind::skip;
+  if (header_lines == HeaderLines::skipped &&
+      (chrom.front() == '#' || starts_with_word(line, "track") ||
+       starts_with_word(line, "browser"))) {
     return LineKind::skip;
   }
   const std::string_view start = next_field(rest);

@@ -17,9 +17,15 @@ struct BedGraphLine {
 
 enum class LineKind { item, skip };
 
-// Splits `line` at runs of tabs and spaces into exactly four fields. Empty lines, comments ('#')
-// and "track"/"browser" header lines are skipped. The value is rounded once, from its decimal
+// Whether a text may hold header lines: comments ('#') and "track"/"browser" lines, which are
+// skipped. A text that a program makes without any says so: there such a line is a chromosome's
+// data, as SAM allows references named "track", "browser" or "#1".
+enum class HeaderLines { skipped, none };
+
+// Splits `line` at runs of tabs and spaces into exactly four fields. Empty lines are skipped, and
+// so are header lines where the text may hold them. The value is rounded once, from its decimal
 // text straight to the nearest 32-bit float. Fails with a description of the bad field.
-std::expected<LineKind, std::string> parse_bedgraph_line(std::string_view line, BedGraphLine& out);
+std::expected<LineKind, std::string> parse_bedgraph_line(std::string_view line, BedGraphLine& out,
+                                                         HeaderLines header_lines);
 
 }  // namespace platform::bigwig

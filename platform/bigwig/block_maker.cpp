@@ -11,6 +11,7 @@ BlockMaker::BlockMaker(const ChromSizes& sizes, LineSource& lines, std::uint32_t
                        std::span<const std::atomic<bool>> abandoned)
     : sizes_(sizes),
       lines_(lines),
+      header_lines_(lines.header_lines()),
       items_per_slot_(items_per_slot),
       batch_entries_(batch_entries),
       abandoned_(abandoned) {
@@ -93,7 +94,7 @@ WriteResult<bool> BlockMaker::step() {
   }
   ++line_no_;
   BedGraphLine item;
-  const auto kind = parse_bedgraph_line(line_, item);
+  const auto kind = parse_bedgraph_line(line_, item, header_lines_);
   if (!kind) {
     return fail_write(WriteError::invalid_input(
         fmt::format("Invalid bedGraph line {}: {}.", line_no_, kind.error())));

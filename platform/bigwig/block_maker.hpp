@@ -75,6 +75,7 @@ class BlockMaker {
 
   const ChromSizes& sizes_;
   LineSource& lines_;
+  const HeaderLines header_lines_;
   std::uint32_t items_per_slot_;
   std::size_t batch_entries_;
   std::span<const std::atomic<bool>> abandoned_;

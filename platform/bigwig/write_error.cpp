@@ -107,6 +107,12 @@ std::string os_error_debug(int errnum) {
 
 std::string io_error_debug(const Error& error) {
   if (error.os_code() != 0) return os_error_debug(error.os_code());
+  if (!error.causes().empty()) {
+    // What was being done, then why it failed, on one line.
+    std::string chain = error.message();
+    for (const std::string& cause : error.causes()) chain += ": " + cause;
+    return fmt::format("Custom {{ kind: Other, error: {} }}", debug_quote(chain));
+  }
   if (error.message() == kUnexpectedEof) {
     return fmt::format("Error {{ kind: UnexpectedEof, message: {} }}", debug_quote(kUnexpectedEof));
   }

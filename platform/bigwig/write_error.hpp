@@ -15,7 +15,8 @@ std::string os_error_debug(int errnum);
 // The debug text of an I/O error value: the form above for an operating-system error; for the
 // read errors that have no code, Error { kind: UnexpectedEof, message: "failed to fill whole
 // buffer" } and Error { kind: InvalidData, message: "stream did not contain valid UTF-8" };
-// anything else as Custom { kind: Other, error: "{message}" }.
+// anything else as Custom { kind: Other, error: "{message}" }, the message followed by each of
+// its causes after ": ".
 std::string io_error_debug(const Error& error);
 
 class WriteError {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bigwig/bedgraph_line.hpp"
 #include "platform/bigwig/write_error.hpp"
 #include "platform/container/text_map.hpp"
 #include "platform/fs/line_reader.hpp"
@@ -32,15 +33,20 @@ class LineSource {
   virtual ~LineSource() = default;
   // The next line without its line end; false at the end of the input.
   virtual Result<bool> next(std::string& line) = 0;
+  // Whether the lines may hold header lines, which are then skipped.
+  virtual HeaderLines header_lines() const { return HeaderLines::skipped; }
 };
 
 class LineReaderSource final : public LineSource {
  public:
-  explicit LineReaderSource(LineReader& reader) : reader_(reader) {}
+  explicit LineReaderSource(LineReader& reader, HeaderLines header_lines = HeaderLines::skipped)
+      : reader_(reader), header_lines_(header_lines) {}
   Result<bool> next(std::string& line) override { return reader_.next(line); }
+  HeaderLines header_lines() const override { return header_lines_; }
 
  private:
   LineReader& reader_;
+  HeaderLines header_lines_;
 };
 
 // Builds a complete bigWig file (header, chromosome tree, data sections, index, zoom levels,
@@ -49,8 +55,9 @@ class LineReaderSource final : public LineSource {
 // Input rules: each line is "chrom start end value" (tabs or spaces; the value read as a 32-bit
 // float); the lines of one chromosome come together, chromosomes in strictly increasing byte
 // order of their names, every chromosome in the size map, each chromosome's items ascending and
-// not overlapping, start < end <= chromosome length. Empty, '#', "track" and "browser" lines are
-// skipped. A source without any item fails with "Input bedGraph is empty.".
+// not overlapping, start < end <= chromosome length. Empty lines are skipped, and so are '#',
+// "track" and "browser" lines where the source may hold header lines. A source without any item
+// fails with "Input bedGraph is empty.".
 //
 // The file lists only the chromosomes that have data, numbered in name order. Blocks are encoded
 // and compressed on the pool's threads while the lines are read; they are written in input

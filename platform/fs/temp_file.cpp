@@ -12,6 +12,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/text/utf8.hpp"
+
 namespace platform {
 
 namespace {
@@ -74,7 +76,7 @@ std::string temp_dir() {
 }
 
 Result<UniqueFd> open_scratch_file() {
-  return with_new_name<UniqueFd>(
+  auto file = with_new_name<UniqueFd>(
       temp_dir(), [](const std::string& path) -> std::expected<UniqueFd, NameRefusal> {
         UniqueFd file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!file) return std::unexpected(NameRefusal{errno, std::nullopt});
@@ -82,6 +84,16 @@ Result<UniqueFd> open_scratch_file() {
         if (::unlink(path.c_str()) != 0) return std::unexpected(NameRefusal{errno, std::nullopt});
         return file;
       });
+  if (!file) return fail(scratch_error(std::move(file.error()), "creating"));
+  return file;
+}
+
+Error scratch_error(Error cause, std::string_view doing) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const bool from_tmpdir = tmpdir && *tmpdir;
+  return std::move(cause).context(fmt::format("{} a scratch file in {}{}", doing,
+                                              lossy_utf8(temp_dir()),
+                                              from_tmpdir ? " (from TMPDIR)" : ""));
 }
 
 Result<TempFile> TempFile::create_in(const std::string& folder, mode_t mode) {

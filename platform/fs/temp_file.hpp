@@ -18,8 +18,14 @@ std::string temp_dir();
 // A scratch file in temp_dir(), open for reading and writing: created as ".tmp" and 6 random
 // letters and digits, exclusively, readable and writable by its owner only, and its name removed
 // at once, so that it goes with its last descriptor however the process ends (SIGKILL and the
-// out-of-memory killer too). Fails with the operating system's error of creating a file there.
+// out-of-memory killer too). A failure reads "creating a scratch file in {folder}" over the
+// operating system's error (see scratch_error).
 Result<UniqueFd> open_scratch_file();
+
+// A failure of scratch files, "{doing} a scratch file in {folder}" over `cause`, the folder
+// followed by " (from TMPDIR)" where TMPDIR names it. A missing or full temporary folder must not
+// read like a missing input or a full output disk: the user needs to know which folder to mend.
+Error scratch_error(Error cause, std::string_view doing);
 
 class TempFile {
  public:

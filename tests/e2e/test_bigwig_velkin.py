@@ -135,22 +135,47 @@ class BigWigTrack(unittest.TestCase):
                              'message: "No such file or directory" }\n'))
         self.assertEqual(os.listdir(self.tmp), [])
 
-    def test_missing_temporary_folder(self):
-        out = os.path.join(self.dir, "notmp.bw")
-        env = dict(os.environ, TMPDIR=os.path.join(self.tmp, "nowhere"))
-        done = subprocess.run([os.environ["VELKIN"], "-b", self.bam, "-o", out], capture_output=True, env=env)
-        self.assertEqual((done.returncode, done.stderr.decode()),
-                         (1, "Error: No such file or directory (os error 2)\n"))
-        self.assertFalse(os.path.exists(out))
 
 
 class ManyReferences(unittest.TestCase):
     """Hundreds of small references named s1 .. s600: the writer takes them in name order (s1,
-    s10, s100, ...), far from the order of the file, and counting goes that way too."""
+    s10, s100, ...), far from the order of the file, and counting goes that way too. References
+    named like the header lines of a bedGraph file are references like any other."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="velkin-many-refs-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def assert_bigwig_holds_the_bedgraph(self, bedgraph, bigwig):
+        """The bigWig file has every chromosome of the bedGraph text, in byte order, and every
+        line of it as one interval."""
+        with open(bedgraph) as f:
+            rows = parse_bedgraph(f.read())
+        bw = pyBigWig.open(bigwig)
+        names = sorted({r[0] for r in rows}, key=str.encode)
+        self.assertEqual(list(bw.chroms()), names)
+        for chrom, start, end, value in rows:
+            self.assertEqual(bw.intervals(chrom, start, end)[0], (start, end, value), chrom)
+        self.assertEqual(sum(len(bw.intervals(c)) for c in names), len(rows))
+        return names
+
+    def test_references_named_like_header_lines(self):
+        refs = [("#1", 3000), ("track", 2000), ("browser", 2500), ("#", 1000), ("chr1", 4000)]
+        reads = [Read(p, "50M", chrom=name) for name, length in refs
+                 for p in range(0, length - 100, 37)]
+        bam = make_bam(self.work, refs, reads)
+        outputs = {}
+        for form in ("bedgraph", "bigwig"):
+            outputs[form] = os.path.join(self.work, f"out.{form}")
+            done = subprocess.run([os.environ["VELKIN"], "-b", bam, "-o", outputs[form],
+                                   "--outFileFormat", form], capture_output=True)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(self.assert_bigwig_holds_the_bedgraph(outputs["bedgraph"],
+                                                               outputs["bigwig"]),
+                         ["#", "#1", "browser", "chr1", "track"])
 
     def test_same_bytes_at_every_thread_count_and_values_of_the_bedgraph(self):
-        work = tempfile.mkdtemp(prefix="velkin-many-refs-")
-        self.addCleanup(shutil.rmtree, work, True)
+        work = self.work
         rng = random.Random(23)
         refs = [(f"s{i}", rng.randrange(500, 4000)) for i in range(1, 601)]
         reads = [Read(rng.randrange(0, length - 100), f"{rng.randrange(20, 100)}M", chrom=name)
@@ -169,15 +194,8 @@ class ManyReferences(unittest.TestCase):
             with open(out, "rb") as f:
                 tracks.append(f.read())
         self.assertEqual(tracks[0], tracks[1])
-        with open(bedgraph) as f:
-            rows = parse_bedgraph(f.read())
-        bw = pyBigWig.open(os.path.join(work, "p8.bw"))
-        names = sorted({r[0] for r in rows}, key=str.encode)
-        self.assertEqual(list(bw.chroms()), names)
+        names = self.assert_bigwig_holds_the_bedgraph(bedgraph, os.path.join(work, "p8.bw"))
         self.assertEqual(names[:3], ["s1", "s10", "s100"])
-        for chrom, start, end, value in rows:
-            self.assertEqual(bw.intervals(chrom, start, end)[0], (start, end, value), chrom)
-        self.assertEqual(sum(len(bw.intervals(c)) for c in names), len(rows))
 
 
 if __name__ == "__main__":

@@ -113,6 +113,14 @@ class Case(ScratchDirCase):
         self.assert_no_temporary_file()
         return report
 
+    def mount_small_file_system(self, folder):
+        """Mounts a 64 KiB file system on `folder` until the test ends, or skips the (sub)test
+        where none can be mounted (root only)."""
+        if not IS_ROOT or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs",
+                                          folder], capture_output=True).returncode != 0:
+            self.skipTest("no small file system can be mounted here (root only)")
+        self.addCleanup(subprocess.run, ["umount", folder], check=True)
+
     def assert_no_temporary_file(self):
         self.assertEqual(os.listdir(self.tmp), [], "a temporary file was left behind")
 
@@ -438,18 +446,15 @@ class VelkinDamagedInputs(Case):
         rows = [
             ("the output's file system is full", "small_fs", [], full_output),
             ("files may grow no larger", "limited", [(resource.RLIMIT_FSIZE, 256 << 10)],
-             "Error: File too large (os error 27)\n"),
+             f"Error: writing a scratch file in {self.tmp} (from TMPDIR)\n\nCaused by:\n"
+             "    File too large (os error 27)\n"),
         ]
         for name, folder, limits, expected in rows:
             with self.subTest(name):
                 folder = self.path(folder)
                 os.mkdir(folder)
                 if folder.endswith("small_fs"):
-                    if not IS_ROOT or subprocess.run(
-                            ["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
-                            capture_output=True).returncode != 0:
-                        self.skipTest("no small file system can be mounted here (root only)")
-                    self.addCleanup(subprocess.run, ["umount", folder], check=True)
+                    self.mount_small_file_system(folder)
                 out = os.path.join(folder, "track.bw")
                 self.write(out, b"an earlier track\n")
                 self.assert_one_error(self.velkin(bam, out, "--binSize", 1, "-p", 4,
@@ -464,11 +469,26 @@ class VelkinDamagedInputs(Case):
         self.assertIn('InvalidInput("Input bedGraph is empty.")', report)
         self.assert_not_a_track(out)
 
-    def test_temporary_directory_missing(self):
-        out = self.path("out.bw")
-        self.assert_one_error(self.velkin(self.bam, out, tmpdir=self.path("no_such_tmp")),
-                              "Error: No such file or directory (os error 2)\n")
-        self.assertFalse(os.path.exists(out), "no bigWig output after a failed run")
+    def test_temporary_folder_missing_or_full(self):
+        """The bigWig run's scratch text cannot be kept: the report names the temporary folder
+        and where it comes from, and no output appears."""
+        full = self.path("full_tmp")
+        os.mkdir(full)
+        rows = [("missing", self.path("no_such_tmp"), "creating",
+                 "No such file or directory (os error 2)"),
+                ("full", full, "writing", "No space left on device (os error 28)")]
+        bam = make_bam(self.dir, [("chr1", 1_000_000)],
+                       [Read(p, f"{20 + p % 31}M") for p in range(0, 990_000, 7)], name="many")
+        for name, tmpdir, doing, cause in rows:
+            with self.subTest(name):
+                if name == "full":
+                    self.mount_small_file_system(full)
+                out = self.path("out.bw")
+                self.assert_one_error(
+                    self.velkin(bam, out, "--binSize", 1, tmpdir=tmpdir),
+                    f"Error: {doing} a scratch file in {tmpdir} (from TMPDIR)\n\nCaused by:\n"
+                    f"    {cause}\n")
+                self.assertFalse(os.path.exists(out), "no bigWig output after a failed run")
 
     def test_failed_runs_leave_an_earlier_output_as_it_was(self):
         offset, _ = self.blocks[2]

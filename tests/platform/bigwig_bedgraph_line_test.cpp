@@ -10,13 +10,14 @@
 namespace {
 
 using platform::bigwig::BedGraphLine;
+using platform::bigwig::HeaderLines;
 using platform::bigwig::LineKind;
 using platform::bigwig::parse_bedgraph_line;
 
 float value_of(const std::string& text) {
   BedGraphLine line;
   const std::string full = "c\t0\t1\t" + text;
-  const auto kind = parse_bedgraph_line(full, line);
+  const auto kind = parse_bedgraph_line(full, line, HeaderLines::skipped);
   EXPECT_TRUE(kind && *kind == LineKind::item) << text;
   return line.value;
 }
@@ -64,10 +65,43 @@ TEST(BedGraphLine, NumberForms) {
 TEST(BedGraphLine, BadNumbers) {
   BedGraphLine line;
   for (const char* bad : {".", "-", "1.2.3", "1e", "0x10", "nan(1)", "1,5", "--1"}) {
-    const auto kind = parse_bedgraph_line(fmt::format("c\t0\t1\t{}", bad), line);
+    const auto kind =
+        parse_bedgraph_line(fmt::format("c\t0\t1\t{}", bad), line, HeaderLines::skipped);
     ASSERT_FALSE(kind) << bad;
     EXPECT_EQ(kind.error(), "invalid value (invalid float literal)") << bad;
   }
+}
+
+// Lines that look like header lines are skipped only where the text may hold header lines; in a
+// text without any they are the data of references named so. Empty lines are skipped in both.
+TEST(BedGraphLine, HeaderLinesAreSkippedOnlyWhereTheTextMayHoldThem) {
+  struct Row {
+    const char* line;
+    const char* chrom;  // under HeaderLines::none; nullptr: skipped there too
+  };
+  for (const Row& row : {Row{"track\t0\t10\t1", "track"}, Row{"browser\t5\t9\t2", "browser"},
+                         Row{"#1\t0\t10\t3", "#1"}, Row{"#\t0\t10\t3", "#"}, Row{"", nullptr},
+                         Row{" \t ", nullptr}}) {
+    SCOPED_TRACE(row.line);
+    BedGraphLine line;
+    const auto header = parse_bedgraph_line(row.line, line, HeaderLines::skipped);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(*header, LineKind::skip);
+    const auto data = parse_bedgraph_line(row.line, line, HeaderLines::none);
+    ASSERT_TRUE(data);
+    if (row.chrom == nullptr) {
+      EXPECT_EQ(*data, LineKind::skip);
+      continue;
+    }
+    EXPECT_EQ(*data, LineKind::item);
+    EXPECT_EQ(line.chrom, row.chrom);
+  }
+  // A word that only begins like one is data either way.
+  BedGraphLine line;
+  const auto tracks = parse_bedgraph_line("tracks\t0\t10\t1", line, HeaderLines::skipped);
+  ASSERT_TRUE(tracks);
+  EXPECT_EQ(*tracks, LineKind::item);
+  EXPECT_EQ(line.chrom, "tracks");
 }
 
 }  // namespace

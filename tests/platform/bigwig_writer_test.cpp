@@ -425,6 +425,9 @@ TEST(BigWigWriteError, DebugTexts) {
             "IoError(Os { code: 20, kind: NotADirectory, message: \"Not a directory\" })");
   EXPECT_EQ(WriteError::io(platform::Error("failed to fill whole buffer")).debug(),
             "IoError(Error { kind: UnexpectedEof, message: \"failed to fill whole buffer\" })");
+  EXPECT_EQ(WriteError::io(platform::Error::os(28).context("writing a scratch file in /t")).debug(),
+            "IoError(Custom { kind: Other, error: \"writing a scratch file in /t: No space left on "
+            "device (os error 28)\" })");
   EXPECT_EQ(WriteError::invalid_input("a \"b\"").debug(), "InvalidInput(\"a \\\"b\\\"\")");
 }
 

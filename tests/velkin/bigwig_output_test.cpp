@@ -135,7 +135,9 @@ TEST(WriteBigWig, TemporaryFolderMissing) {
   const std::string out = tmp.path("out.bw");
   auto written = write_bigwig(out, header_chr1_to_chr10(), {"chr1\t0\t10\t1\n"});
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().message(), "No such file or directory (os error 2)");
+  EXPECT_EQ(written.error().report(), "Error: creating a scratch file in " + tmp.path("nowhere") +
+                                          " (from TMPDIR)\n\nCaused by:\n"
+                                          "    No such file or directory (os error 2)\n");
   EXPECT_EQ(tmp.names(), std::vector<std::string>{"tmp"});
 }
 

@@ -48,7 +48,7 @@ bw::WriterSettings writer_settings() {
   return settings;
 }
 
-// A later entry of the same name replaces an earlier one.
+// The header's names are distinct (read_chrom_list refuses a name given twice).
 bw::ChromSizes chrom_sizes(const ChromList& chroms) {
   bw::ChromSizes sizes;
   sizes.reserve(chroms.size());
@@ -75,7 +75,8 @@ class BigWigOutput final : public TrackOutput {
         growing_(lines_.get()) {
     pool_.enqueue([this] {
       platform::LineReader lines(growing_);
-      bw::LineReaderSource source(lines);
+      // The text is the chunks' own, which holds no header lines.
+      bw::LineReaderSource source(lines, bw::HeaderLines::none);
       auto written = bw::Writer(file_.fd(), writer_settings()).write(sizes_, source, pool_);
       if (!written) writer_error_.offer(wrap_write_error(written.error()));
     });
@@ -94,7 +95,7 @@ class BigWigOutput final : public TrackOutput {
 
   platform::Result<> add(std::string_view text) override {
     if (auto failed = writer_failure(); !failed) return failed;
-    if (auto written = lines_writer_.write(text); !written) return written;
+    if (auto written = lines_writer_.write(text); !written) return scratch_failure(written);
     if (lines_writer_.position() - growing_.published() < kShowBytes) return {};
     return show();
   }
@@ -113,9 +114,14 @@ class BigWigOutput final : public TrackOutput {
  private:
   // Flushes the text written so far and lets the writer read it.
   platform::Result<> show() {
-    if (auto flushed = lines_writer_.flush(); !flushed) return flushed;
+    if (auto flushed = lines_writer_.flush(); !flushed) return scratch_failure(flushed);
     growing_.publish(lines_writer_.position());
     return {};
+  }
+
+  // A write to the scratch file failed: the temporary folder is full, not the output's.
+  static platform::Result<> scratch_failure(platform::Result<>& written) {
+    return platform::fail(platform::scratch_error(std::move(written.error()), "writing"));
   }
 
   platform::ThreadPool pool_;

@@ -17,15 +17,14 @@ namespace velkin {
 // A bigWig file: the texts go to a scratch bedGraph file, which the bigWig writer reads as a
 // stream of lines while it fills, on `threads` threads, at least three (the reading thread and two
 // encoding ones), joined by the calling thread once counting is done, where the usable processors
-// allow. `chroms` gives the chromosome lengths; of two header entries of one name, the later
-// one's length counts.
+// allow. `chroms` gives the chromosome lengths.
 platform::Result<std::unique_ptr<TrackOutput>> open_bigwig(const std::string& path,
                                                            const ChromList& chroms,
                                                            std::size_t threads);
 
 // The chunks in the order the bigWig writer takes their lines: chromosomes in increasing byte
-// order of their names, whatever the order of the BAM header, each chromosome's chunks (and those
-// of a name that the header repeats) in plan order.
+// order of their names, whatever the order of the BAM header, each chromosome's chunks in plan
+// order.
 std::vector<Chunk> in_name_order(std::vector<Chunk> chunks);
 
 // "Failed to create the bigWig file: " and the debug text of the operating system's error,
