@@ -8,11 +8,16 @@
 
 #include <cerrno>
 
+#include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/write_target.hpp"
 
 namespace platform {
 
 namespace {
+
+// The buffer of the copy into an output written in place, where the kernel cannot copy between
+// the two files itself.
+constexpr std::size_t kCopyBuffer = std::size_t{1} << 16;
 
 // open(2)'s answers for O_TMPFILE where the file system (or the kernel) has no files without
 // names.
@@ -64,7 +69,7 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
   if (target->kind == WriteTarget::Kind::direct) {
     UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file) return fail(Error::last_os());
-    return AtomicOutput(Kind::direct, std::move(file), std::nullopt, path);
+    return AtomicOutput(Kind::direct, std::move(file), UniqueFd(), std::nullopt, path);
   }
   // Renaming ignores the old file's permissions: a file the user keeps read-only stays refused.
   if (::faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
@@ -73,11 +78,7 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
   struct stat existing;
   const bool replaces = ::stat(target->path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   const std::string folder = folder_of(target->path);
-  if (replaces && sticky_bit_refuses(folder, existing)) {
-    UniqueFd file(::open(target->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!file) return fail(Error::last_os());
-    return AtomicOutput(Kind::direct, std::move(file), std::nullopt, std::move(target->path));
-  }
+  if (replaces && sticky_bit_refuses(folder, existing)) return in_place(std::move(target->path));
 
   Kind kind = Kind::unnamed;
   UniqueFd unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
@@ -88,14 +89,9 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
                                              : Result<TempFile>(fail(Error::os(open_error)));
     if (!temp) {
       // A folder that takes no new file may still hold an output that may be written: it is
-      // emptied and written in place, as it would be without a replacement, not refused.
+      // written in place, as it would be without a replacement, not refused.
       const int code = temp.error().os_code();
-      if (code == EACCES || code == EPERM) {
-        UniqueFd file(::open(target->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (file) {
-          return AtomicOutput(Kind::direct, std::move(file), std::nullopt, std::move(target->path));
-        }
-      }
+      if (replaces && (code == EACCES || code == EPERM)) return in_place(std::move(target->path));
       return fail(std::move(temp.error()));
     }
     kind = Kind::named;
@@ -106,13 +102,40 @@ Result<AtomicOutput> AtomicOutput::create(const std::string& path) {
       return fail(std::move(kept.error()));
     }
   }
-  return AtomicOutput(kind, std::move(unnamed), std::move(named), std::move(target->path));
+  return AtomicOutput(kind, std::move(unnamed), UniqueFd(), std::move(named),
+                      std::move(target->path));
+}
+
+Result<AtomicOutput> AtomicOutput::in_place(std::string path) {
+  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file) return fail(Error::last_os());
+  auto staged = open_scratch_file();
+  if (!staged) return fail(std::move(staged.error()));
+  return AtomicOutput(Kind::in_place, std::move(file), std::move(*staged), std::nullopt,
+                      std::move(path));
+}
+
+Error AtomicOutput::write_failure(Error cause) const {
+  if (kind_ != Kind::in_place) return cause;
+  return scratch_error(std::move(cause), "writing");
+}
+
+Result<> AtomicOutput::copy_in_place() {
+  auto size = file_size(staged_.get());
+  if (!size) return fail(std::move(size.error()));
+  if (::ftruncate(file_.get(), 0) != 0) return fail(Error::last_os());
+  BufferedWriter out(file_.get(), kCopyBuffer);
+  if (auto copied = out.copy_from(staged_.get(), 0, *size); !copied) return copied;
+  staged_ = UniqueFd();
+  return file_.close();
 }
 
 Result<> AtomicOutput::commit() {
   switch (kind_) {
     case Kind::direct:
       return file_.close();
+    case Kind::in_place:
+      return copy_in_place();
     case Kind::unnamed: {
       // Named only now, so that nothing but this short span can leave it behind.
       auto temp = TempFile::name_in(folder_of(target_), std::move(file_));

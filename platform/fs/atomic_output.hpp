@@ -5,9 +5,13 @@
 // interrupted run, even one ended by SIGKILL or the out-of-memory killer, leaves no partial file,
 // and a file that was at the path stays as it was. Where the file system has no files without
 // names, the file is a named temporary one in the output's folder from the start, removed on
-// failure and by the handled signals (signal_cleanup.hpp). Where a path cannot be replaced (a
-// pipe, /dev/stdout, a device, a file in a folder that takes no new file or that the rename
-// would be refused in), it is written directly, as any program writes to it.
+// failure and by the handled signals (signal_cleanup.hpp).
+//
+// An existing file that the rename cannot replace (in a folder that takes no new file, or
+// another user's file in a folder with the sticky bit) is written in place, but only at the
+// commit: until then the bytes go to a scratch file in the temporary folder, so that a run that
+// fails before its last write leaves the old content as it was. Pipes, /dev/stdout and other
+// devices are written directly, as any program writes to them.
 #pragma once
 
 #include <optional>
@@ -29,29 +33,53 @@ class AtomicOutput {
   // following symbolic links, so that the rename replaces a link's target and not the link. An
   // existing file that may not be written is refused as opening it would be. Another user's file
   // in a folder with the sticky bit (/tmp), which the rename could not replace, is written in
-  // place. Failures are the operating system's errors, the same as creating the output file
-  // itself gives (a missing folder, a folder without write permission), and never name the
-  // temporary file: callers add the output path as context if they wish.
+  // place, as is a writable file in a folder that takes no new file: it is opened for writing
+  // now, so that one that may not be written ends the run before the work, but is not emptied
+  // until the commit. Failures are the operating system's errors, the same as creating the output
+  // file itself gives (a missing folder, a folder without write permission), and never name the
+  // temporary file: callers add the output path as context if they wish. A scratch file that
+  // cannot be made reads as open_scratch_file says.
   static Result<AtomicOutput> create(const std::string& path);
 
-  int fd() const { return temp_ ? temp_->fd() : file_.get(); }
+  // Where the bytes go, from the start of the file: the new file, the scratch file of an output
+  // written in place, or the pipe or device.
+  int fd() const {
+    if (temp_) return temp_->fd();
+    return kind_ == Kind::in_place ? staged_.get() : file_.get();
+  }
   Result<> write(std::string_view bytes) { return write_all(fd(), bytes); }
+  // The error of a failed write through fd(): for an output written in place it was its scratch
+  // file's, and the error says so and names the temporary folder (scratch_error); else `cause`.
+  Error write_failure(Error cause) const;
 
   // Closes the file, reporting a failed close, and renames it onto the output path (a file
-  // without a name gets a temporary name first, removed again if the rename fails).
+  // without a name gets a temporary name first, removed again if the rename fails). An output
+  // written in place is emptied only now and the scratch file copied into it; a failure of that
+  // copy leaves it partly written, as any failed write does.
   Result<> commit();
 
-  // Without a commit, the destructor drops the new file; a direct output keeps what was written
-  // to it.
+  // Without a commit, the destructor drops the new file or the scratch file, and an output
+  // written in place keeps its old content; a pipe or a device keeps what was written to it.
 
  private:
-  enum class Kind { unnamed, named, direct };
+  enum class Kind { unnamed, named, in_place, direct };
 
-  AtomicOutput(Kind kind, UniqueFd file, std::optional<TempFile> temp, std::string target)
-      : kind_(kind), file_(std::move(file)), temp_(std::move(temp)), target_(std::move(target)) {}
+  AtomicOutput(Kind kind, UniqueFd file, UniqueFd staged, std::optional<TempFile> temp,
+               std::string target)
+      : kind_(kind),
+        file_(std::move(file)),
+        staged_(std::move(staged)),
+        temp_(std::move(temp)),
+        target_(std::move(target)) {}
+
+  // The existing regular file `path`, written in place: opened for writing without emptying it,
+  // and its scratch file made.
+  static Result<AtomicOutput> in_place(std::string path);
+  Result<> copy_in_place();
 
   Kind kind_;
-  UniqueFd file_;                 // unnamed: the file without a name; direct: the output
+  UniqueFd file_;                 // unnamed: the file without a name; in_place, direct: the output
+  UniqueFd staged_;               // in_place: the scratch file that holds the bytes until commit
   std::optional<TempFile> temp_;  // named: the temporary file
   std::string target_;
 };

@@ -25,7 +25,7 @@ import unittest
 
 import pyBigWig
 
-from test_damaged_inputs import Case, write_bigwig
+from test_damaged_inputs import Case, bgzf_blocks, write_bigwig
 from velkin_fixtures import Read, make_bam
 
 VELKIN = os.environ["VELKIN"]
@@ -335,9 +335,10 @@ class VelkinOutputsThatCannotSeek(OutputCase):
 
 
 class OutputsOfOtherUsers(OutputCase):
-    """Root replacing a user's output gives it back to the user, as emptying it in place would; a
-    user replacing another user's file in a sticky folder such as /tmp, which the rename at the
-    end could not do, writes it in place from the start."""
+    """Root replacing a user's output gives it back to the user, as emptying it in place would.
+    An output that a rename cannot replace (another user's file in a sticky folder such as /tmp,
+    a writable file in a folder that takes no new file) is written in place, but only at the end:
+    a run that fails leaves its old bytes, and a run that succeeds writes it, same file."""
 
     def setUp(self):
         super().setUp()
@@ -349,7 +350,10 @@ class OutputsOfOtherUsers(OutputCase):
         os.chmod(self.dir, 0o755)
         os.chmod(self.tmp, 0o1777)
         self.velkin = self.reachable_copy(VELKIN)
-        self.bam = make_bam(self.dir, [("chr1", 20_000)], [Read(p) for p in range(0, 19_000, 11)])
+        self.orsimo = self.reachable_copy(ORSIMO)
+        self.bam = make_bam(self.dir, [("chr1", 20_000), ("chr2", 20_000)],
+                            [Read(p, chrom=c) for c in ("chr1", "chr2")
+                             for p in range(0, 19_000, 11)])
         self.expected = {}
         for form in ("bedgraph", "bigwig"):
             path = self.path(f"expected.{form}")
@@ -361,6 +365,28 @@ class OutputsOfOtherUsers(OutputCase):
         os.setgroups([])
         os.setgid(self.gid)
         os.setuid(self.uid)
+
+    def in_place_folders(self):
+        """(name, folder, owner) of each kind of folder whose files are written in place by
+        nobody: root's sticky folder holding root's files, and a folder of nobody's that takes no
+        new file holding nobody's own files."""
+        sticky = self.path("sticky")
+        os.mkdir(sticky)
+        os.chmod(sticky, 0o1777)
+        closed = self.path("closed")
+        os.mkdir(closed)
+        os.chown(closed, self.uid, self.gid)
+        os.chmod(closed, 0o555)
+        return [("a sticky folder", sticky, 0), ("a folder that takes no new file", closed,
+                                                 self.uid)]
+
+    def earlier_file(self, path, owner):
+        """An earlier output of `owner` that nobody may write; its inode."""
+        with open(path, "wb") as f:
+            f.write(b"an earlier output\n")
+        os.chown(path, owner, self.gid if owner else 0)
+        os.chmod(path, 0o666)
+        return os.stat(path).st_ino
 
     def test_root_replacing_a_users_private_file(self):
         for form in ("bedgraph", "bigwig"):
@@ -375,23 +401,99 @@ class OutputsOfOtherUsers(OutputCase):
                                  (self.uid, self.gid, oct(0o600)))
                 self.assertEqual(self.read(out), self.expected[form])
 
-    def test_another_users_file_in_a_sticky_folder(self):
-        sticky = self.path("sticky")
-        os.mkdir(sticky)
-        os.chmod(sticky, 0o1777)
-        for form in ("bedgraph", "bigwig"):
-            with self.subTest(form):
-                out = os.path.join(sticky, f"roots.{form}")
-                self.write(out, "root's earlier track\n")
-                os.chmod(out, 0o666)
-                inode = os.stat(out).st_ino
-                self.assertEqual(self.run_program(self.velkin, "-b", self.bam, "-o", out,
-                                                  "--outFileFormat", form,
-                                                  then=self.as_nobody), (0, ""))
-                st = os.stat(out)
-                self.assertEqual((st.st_ino, st.st_uid), (inode, 0), "written in place")
-                self.assertEqual(self.read(out), self.expected[form])
-        self.assertEqual(sorted(os.listdir(sticky)), ["roots.bedgraph", "roots.bigwig"])
+    def test_velkin_tracks_written_in_place(self):
+        # The last data block (chr2's reads) no longer matches its checksum: the run fails while
+        # counting, after chr1's text has gone out.
+        data = bytearray(self.read(self.bam))
+        offset, size = bgzf_blocks(bytes(data))[-2]
+        data[offset + size - 8:offset + size - 4] = b"\0\0\0\0"
+        damaged = self.write("damaged.bam", bytes(data))
+        shutil.copy(self.bam + ".bai", damaged + ".bai")
+        for kind, folder, owner in self.in_place_folders():
+            for form in ("bedgraph", "bigwig"):
+                with self.subTest(kind, form=form):
+                    out = os.path.join(folder, f"track.{form}")
+                    inode = self.earlier_file(out, owner)
+                    self.assertEqual(
+                        self.run_program(self.velkin, "-b", damaged, "-o", out, "-p", 2,
+                                         "--outFileFormat", form, then=self.as_nobody),
+                        (1, "Error: BGZF block checksum mismatch\n"))
+                    self.assertEqual(self.read(out), b"an earlier output\n")
+                    self.assertEqual(self.run_program(self.velkin, "-b", self.bam, "-o", out,
+                                                      "--outFileFormat", form,
+                                                      then=self.as_nobody), (0, ""))
+                    self.assertEqual(self.read(out), self.expected[form])
+                    st = os.stat(out)
+                    self.assertEqual((st.st_ino, st.st_uid), (inode, owner), "written in place")
+            self.assertEqual(sorted(os.listdir(folder)), ["track.bedgraph", "track.bigwig"])
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_in_place_outputs_with_a_full_temporary_folder(self):
+        """The scratch file that keeps an output written in place cannot be written: the report
+        names the temporary folder, and the output keeps its old bytes."""
+        full = self.path("full")
+        os.mkdir(full)
+        self.mount_small_file_system(full)
+        os.chmod(full, 0o1777)
+        filler = os.open(os.path.join(full, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(filler, b"\0" * 4096):
+                pass
+        except OSError:
+            pass
+        os.close(filler)
+        scratch = f"writing a scratch file in {full} (from TMPDIR)"
+        full_disk = "No space left on device (os error 28)"
+        score = self.path("x.bw")
+        write_bigwig(score, [("chr1", 5000)], [("chr1", 0, [1.0] * 5000)])
+        regions = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
+        kind, folder, owner = self.in_place_folders()[0]
+        track, matrix = os.path.join(folder, "track.bedgraph"), os.path.join(folder, "m.gz")
+        rows = [
+            ("velkin", track,
+             [self.velkin, "-b", self.bam, "-o", track, "--outFileFormat", "bedgraph",
+              "--binSize", 1, "--fixedStep"],
+             f"Error: {scratch}\n\nCaused by:\n    {full_disk}\n"),
+            ("orsimo", matrix,
+             [self.orsimo, "reference-point", "-S", score, "-R", regions, "-o", matrix, "-q"],
+             f"Error: writing {matrix}\n\nCaused by:\n    0: {scratch}\n    1: {full_disk}\n"),
+        ]
+        for name, out, command, expected in rows:
+            with self.subTest(name, folder=kind):
+                self.earlier_file(out, owner)
+                self.assertEqual(self.run_program(*command, tmpdir=full, then=self.as_nobody),
+                                 (1, expected))
+                self.assertEqual(self.read(out), b"an earlier output\n")
+        self.assertEqual(os.listdir(full), ["filler"])
+
+    def test_orsimo_outputs_written_in_place(self):
+        score = self.path("x.bw")
+        write_bigwig(score, [("chr1", 5000)], [("chr1", 0, [float(i % 11) for i in range(5000)])])
+        good = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
+        bad = self.write("bad.bed", "chr1\t1000\t2000\tg1\t0\t+\nchr1\t3000\n")
+        expected = self.path("expected.tab")
+        self.assertEqual(self.run_program(ORSIMO, "reference-point", "-S", score, "-R", good,
+                                          "-o", self.path("expected.gz"), "-q",
+                                          "--outFileNameMatrix", expected), (0, ""))
+        for kind, folder, owner in self.in_place_folders():
+            with self.subTest(kind):
+                outputs = [os.path.join(folder, name) for name in ("m.gz", "values.tab")]
+                inodes = [self.earlier_file(path, owner) for path in outputs]
+
+                def orsimo(regions):
+                    return self.run_program(self.orsimo, "reference-point", "-S", score,
+                                            "-R", regions, "-o", outputs[0], "-q",
+                                            "--outFileNameMatrix", outputs[1],
+                                            then=self.as_nobody)
+                self.assertEqual(orsimo(bad), (1, f"Error: parsing {bad} line 2: chr1\t3000\n\n"
+                                                  "Caused by:\n"
+                                                  "    BED line has fewer than 3 columns\n"))
+                self.assertEqual([self.read(p) for p in outputs], [b"an earlier output\n"] * 2)
+                self.assertEqual(orsimo(good), (0, ""))
+                self.assertEqual(self.read(outputs[1]), self.read(expected))
+                self.assertTrue(self.read(outputs[0]).startswith(b"\x1f\x8b"))
+                self.assertEqual([os.stat(p).st_ino for p in outputs], inodes, "written in place")
+                self.assertEqual(sorted(os.listdir(folder)), ["m.gz", "values.tab"])
         self.assertEqual(os.listdir(self.tmp), [])
 
 

@@ -152,7 +152,8 @@ TEST(AtomicOutput, PermissionsAre0666LessTheUmaskOrThoseOfTheFileReplaced) {
 }
 
 // A file in a folder that takes no new file (here an immutable one, which binds root too) is
-// written in place, as it would be without a replacement; a new file there is refused.
+// written in place, as it would be without a replacement, but only at the commit: an output
+// dropped without one leaves the old content. A new file there is refused.
 TEST(AtomicOutput, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
   TempDir dir;
   const std::string folder = dir.path("locked");
@@ -167,9 +168,16 @@ TEST(AtomicOutput, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     ~Unlock() { (void)std::system(("chattr -i '" + folder + "'").c_str()); }
   } unlock{folder};
 
+  {
+    auto dropped = AtomicOutput::create(existing);
+    ASSERT_TRUE(dropped) << dropped.error().report();
+    ASSERT_TRUE(dropped->write("a run that fails\n"));
+  }
+  EXPECT_EQ(read_file(existing), "an earlier run\n");
   auto output = AtomicOutput::create(existing);
   ASSERT_TRUE(output) << output.error().report();
   ASSERT_TRUE(output->write("new\n"));
+  EXPECT_EQ(read_file(existing), "an earlier run\n");
   ASSERT_TRUE(output->commit());
   EXPECT_EQ(read_file(existing), "new\n");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.txt"});
@@ -486,7 +494,9 @@ TEST(ScratchFile, HasNoNameAndIsPrivate) {
   ::setenv("TMPDIR", dir.path("missing").c_str(), 1);
   auto missing = platform::open_scratch_file();
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().report(), "Error: No such file or directory (os error 2)\n");
+  EXPECT_EQ(missing.error().report(),
+            "Error: creating a scratch file in " + dir.path("missing") +
+                " (from TMPDIR)\n\nCaused by:\n    No such file or directory (os error 2)\n");
 }
 
 }  // namespace

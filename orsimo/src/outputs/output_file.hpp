@@ -20,7 +20,9 @@ class OutputFile {
   // failure reads "writing {path}" over the cause.
   template <class Write>
   platform::Result<> write(Write&& write) {
-    return named(std::forward<Write>(write)(file_));
+    platform::Result<> written = std::forward<Write>(write)(file_);
+    if (!written) written = platform::fail(file_.write_failure(std::move(written.error())));
+    return named(std::move(written));
   }
 
   // Puts the complete file in place (closes and renames it); a failure reads "writing {path}"
