@@ -577,6 +577,16 @@ class ReferenceNames(VelkinCase):
                 self.assertEqual(run_velkin("-b", bam, "-o", bigwig), (1, expected))
                 self.assertFalse(os.path.exists(bigwig))
 
+    def test_a_name_given_twice_is_refused(self):
+        bam = self.bam_with_name(b"chr1")
+        expected = ('Error: reference name "chr1" appears twice in the BAM header: every '
+                    "reference needs a name of its own\n")
+        for form, out in (("bedgraph", self.out), ("bigwig", self.path("out.bw"))):
+            with self.subTest(form):
+                self.assertEqual(run_velkin("-b", bam, "-o", out, "--outFileFormat", form),
+                                 (1, expected))
+                self.assertFalse(os.path.exists(out))
+
     def test_other_utf8_names_are_track_names(self):
         for name in ["chrÜ", "HLA-A*01:01:01:01", "chr1_KI270706v1_random", "*"]:
             with self.subTest(name=name):

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 #include <htslib/bgzf.h>
 #include <htslib/hts_log.h>
@@ -107,16 +108,27 @@ platform::Result<std::unique_ptr<htsFile, hts::FileCloser>> open_bam_file(
 }
 
 // The header's references in header order, lengths cut to their low 32 bits. Fails, naming the
-// first such reference, when a name is not UTF-8 text or holds a space or a control character.
+// first such reference, when a name is not UTF-8 text or holds a space or a control character,
+// or is the name of an earlier reference: a track has one run of lines per name, and two
+// references of one name would give overlapping ones.
 platform::Result<ChromList> chrom_list(const sam_hdr_t& header) {
   ChromList chroms;
-  chroms.reserve(static_cast<std::size_t>(std::max(header.n_targets, 0)));
+  const auto count = static_cast<std::size_t>(std::max(header.n_targets, 0));
+  chroms.reserve(count);
+  std::unordered_set<std::string_view> names;
+  names.reserve(count);
   for (int tid = 0; tid < header.n_targets; ++tid) {
     const std::string_view name = header.target_name[tid];
     if (!is_track_name(name)) {
       return platform::fail(
           "invalid reference name {} in the BAM header: a name must be UTF-8 text without spaces "
           "or control characters",
+          platform::debug_quote_path(name));
+    }
+    if (!names.insert(name).second) {
+      return platform::fail(
+          "reference name {} appears twice in the BAM header: every reference needs a name of "
+          "its own",
           platform::debug_quote_path(name));
     }
     chroms.push_back(ChromEntry{

@@ -48,7 +48,8 @@ ReferenceSpan reference_span(const bam1_t& record);
 // The references of the BAM file's header, in header order, lengths cut to their low 32 bits. The
 // index file must be there and readable but is not read: a damaged index is reported by the BAI
 // reader in its own words. A failure to open the file reads "opening BAM {path}" over its cause;
-// a name that is not UTF-8 text or holds a space or a control character fails, naming it. The
+// a name that is not UTF-8 text, holds a space or a control character, or is given to two
+// references fails, naming it. The
 // header itself (its text above all, megabytes on an assembly of many scaffolds) is let go.
 platform::Result<ChromList> read_chrom_list(const std::string& bam_path);
 
