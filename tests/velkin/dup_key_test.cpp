@@ -43,7 +43,7 @@ TEST(SeenAtStart, DuplicatesAreEqualKeysAtOneStart) {
   EXPECT_FALSE(seen.insert({10, 10, -1, 0}));
 }
 
-// `count` keys at `start` with far ends from `start` on.
+// `count` keys at `start` with far ends 0, 1, 2 and so on.
 std::vector<DupKey> consecutive_keys(std::uint32_t start, std::size_t count) {
   std::vector<DupKey> keys;
   for (std::size_t i = 0; i < count; ++i)
@@ -53,7 +53,7 @@ std::vector<DupKey> consecutive_keys(std::uint32_t start, std::size_t count) {
 
 // `count` keys at `start` that the fixed hash of earlier builds put in one slot of a table of
 // 2^13 slots, and so in one slot of every smaller table the table grows through: far ends and
-// strands tried in turn, the slot computed as that hash did.
+// strands tried in turn, the slot computed as that hash did (mate reference 0 drops out of it).
 std::vector<DupKey> fixed_hash_collisions(std::uint32_t start, std::size_t count) {
   constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
   constexpr std::uint64_t mask = (1u << 13) - 1;
