@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "velkin/src/count/dup_key.hpp"
 
 namespace velkin {
@@ -41,12 +43,49 @@ TEST(SeenAtStart, DuplicatesAreEqualKeysAtOneStart) {
   EXPECT_FALSE(seen.insert({10, 10, -1, 0}));
 }
 
+// `count` keys at `start` with far ends 0, 1, 2 and so on.
+std::vector<DupKey> consecutive_keys(std::uint32_t start, std::size_t count) {
+  std::vector<DupKey> keys;
+  for (std::size_t i = 0; i < count; ++i)
+    keys.push_back({start, static_cast<std::int32_t>(i), 0, 0});
+  return keys;
+}
+
+// `count` keys at `start` that the fixed hash of earlier builds put in one slot of a table of
+// 2^13 slots, and so in one slot of every smaller table the table grows through: far ends and
+// strands tried in turn, the slot computed as that hash did (mate reference 0 drops out of it).
+std::vector<DupKey> fixed_hash_collisions(std::uint32_t start, std::size_t count) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t mask = (1u << 13) - 1;
+  std::vector<DupKey> keys;
+  for (std::uint32_t far_end = 0; keys.size() < count; ++far_end) {
+    for (std::uint8_t reverse = 0; reverse < 2; ++reverse) {
+      const std::uint64_t h = ((std::uint64_t{start} * k ^ far_end) * k) * k ^ reverse;
+      if (((h ^ (h >> 29)) & mask) == 0) {
+        keys.push_back({start, static_cast<std::int32_t>(far_end), 0, reverse});
+      }
+    }
+  }
+  return keys;
+}
+
 TEST(SeenAtStart, ManyKeysAtOneStartAcrossGrowth) {
-  SeenAtStart seen;
-  for (int round = 0; round < 3; ++round) {
-    const auto start = static_cast<std::uint32_t>(1000 + round);
-    for (std::int32_t i = 0; i < 5000; ++i) EXPECT_TRUE(seen.insert({start, i, 0, 0}));
-    for (std::int32_t i = 0; i < 5000; ++i) EXPECT_FALSE(seen.insert({start, i, 0, 0}));
+  constexpr std::uint32_t start = 1000;
+  const struct {
+    const char* name;
+    std::vector<DupKey> keys;
+  } rows[] = {
+      {"consecutive far ends", consecutive_keys(start, 5000)},
+      {"one slot of the fixed hash", fixed_hash_collisions(start, 4000)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SeenAtStart seen;
+    for (int round = 0; round < 3; ++round) {
+      for (const DupKey& key : row.keys) EXPECT_TRUE(seen.insert(key));
+      for (const DupKey& key : row.keys) EXPECT_FALSE(seen.insert(key));
+      EXPECT_TRUE(seen.insert({start + 1, 0, 0, 0}));  // a new start forgets them all
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "velkin/src/count/dup_key.hpp"
 
+#include <random>
+
 #include "velkin/src/count/fragment.hpp"
 
 namespace velkin {
@@ -24,15 +26,40 @@ platform::Result<DupKey> make_dup_key(const bam1_core_t& record, std::uint32_t s
 
 namespace {
 
-std::size_t hash_key(const DupKey& key) {
-  std::uint64_t h = key.start;
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(key.far_end);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(key.mate_tid);
-  h = h * 0x9E3779B97F4A7C15ull ^ key.reverse;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+// The 128-bit product of a and b folded to 64 bits: every bit of either factor reaches the
+// middle of the product, and the fold brings the high half down to the low bits a mask keeps.
+std::uint64_t mum(std::uint64_t a, std::uint64_t b) {
+  const auto product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// The keys come from whoever made the BAM file, and template lengths and mate fields are theirs
+// to choose: under a fixed hash, reads picked to share one slot make every insert walk past all
+// the keys before it (the time grows with the square of the reads at one start). The hash is
+// therefore keyed with words drawn once per process, which the file cannot know. Drawn once, not
+// per table: a run over many small references makes one table per chunk.
+const std::array<std::uint64_t, 4>& process_seed() {
+  static const std::array<std::uint64_t, 4> seed = [] {
+    std::random_device device;
+    std::array<std::uint64_t, 4> words{};
+    for (std::uint64_t& word : words) word = std::uint64_t{device()} << 32 | device();
+    return words;
+  }();
+  return seed;
 }
 
 }  // namespace
+
+SeenAtStart::SeenAtStart() : seed_(process_seed()) {}
+
+std::size_t SeenAtStart::hash(const DupKey& key) const {
+  const std::uint64_t ends = std::uint64_t{static_cast<std::uint32_t>(key.far_end)} << 32 |
+                             static_cast<std::uint32_t>(key.mate_tid);
+  const std::uint64_t start_strand = std::uint64_t{key.start} << 1 | key.reverse;
+  // Two rounds, so that no bit of the result is a plain function of a few bits of the key.
+  return static_cast<std::size_t>(
+      mum(mum(ends ^ seed_[0], start_strand ^ seed_[1]) ^ seed_[2], seed_[3]));
+}
 
 void SeenAtStart::clear() {
   size_ = 0;
@@ -45,7 +72,7 @@ void SeenAtStart::clear() {
 
 std::size_t SeenAtStart::probe(const DupKey& key) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash_key(key) & mask;
+  std::size_t i = hash(key) & mask;
   while (slots_[i].generation == generation_ && !(slots_[i].key == key)) i = (i + 1) & mask;
   return i;
 }

@@ -1,6 +1,7 @@
 // Duplicate detection among the reads that share a start position.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,8 @@ platform::Result<DupKey> make_dup_key(const bam1_core_t& record, std::uint32_t s
 // while the largest pile of reads at one start grows.
 class SeenAtStart {
  public:
+  SeenAtStart();
+
   // Records `key` at `start` and returns true, or returns false when the key was already seen
   // at this start. A new start forgets the keys of the previous one.
   bool insert(const DupKey& key);
@@ -38,8 +41,10 @@ class SeenAtStart {
   };
   void clear();
   void grow();
+  std::size_t hash(const DupKey& key) const;
   std::size_t probe(const DupKey& key) const;
 
+  std::array<std::uint64_t, 4> seed_;  // the process's hash key, copied for the hot loop
   bool has_start_ = false;
   std::uint32_t start_ = 0;
   std::uint32_t generation_ = 1;
