@@ -1,5 +1,5 @@
 // velkin's command line from any argument vector: a Cli or a report, never an exit or a crash.
-// A Cli goes on to its --region text and the chunk plan, whose chunks must be whole-bin runs
+// A Cli goes on to its settings and the chunk plan, whose chunks must be whole-bin runs
 // inside their reference.
 #include <cstddef>
 #include <cstdint>
@@ -7,15 +7,16 @@
 #include "fuzz_support.hpp"
 #include "velkin/src/cli.hpp"
 #include "velkin/src/count/chunk_plan.hpp"
+#include "velkin/src/params.hpp"
 
 namespace {
 
 void check_plan(const velkin::Cli& cli) {
-  auto region = velkin::parse_region(cli.region);
-  if (!region || cli.bin_size == 0) return;
+  auto params = velkin::make_params(cli);
+  if (!params || !params->region) return;
   static const velkin::ChromList chroms = {
       {"chr1", 12'000'000}, {"chr2", 1}, {"chrM", 16569}, {"big", 4294967295u}, {"empty", 0}};
-  const auto chunks = velkin::plan_chunks(chroms, *region, cli.bin_size);
+  const auto chunks = velkin::plan_chunks(chroms, *params->region, params->counting.bin_size);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     const velkin::Chunk& chunk = chunks[i];
     if (chunk.tid >= chroms.size() || chroms[chunk.tid].name != chunk.chrom) {

@@ -72,7 +72,7 @@ BaiBytes two_references() {
 // The mapped counts of the index beside `bam`, as a run reads them.
 platform::Result<std::vector<std::uint64_t>> read_mapped_counts(const std::string& bam,
                                                                 const ChromList& chroms) {
-  auto index = velkin::load_bai(bam);
+  auto index = velkin::read_bai(bam);
   if (!index) return platform::fail(std::move(index.error()));
   // Per header reference: its count, 0 where the index holds none.
   std::vector<std::uint64_t> counts(chroms.size(), 0);
@@ -353,7 +353,7 @@ velkin::BaiIndex load(const std::vector<Reference>& references) {
   test_support::TempDir dir;
   const std::string bam = dir.path("reads.bam");
   test_support::write_file(bam + ".bai", bai_of(references));
-  auto index = velkin::load_bai(bam);
+  auto index = velkin::read_bai(bam);
   EXPECT_TRUE(index) << index.error().report();
   return index ? std::move(*index) : velkin::BaiIndex{};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "velkin/src/count/chunk_plan.hpp"
+#include "velkin/src/params.hpp"
 
 namespace velkin {
 namespace {
@@ -22,16 +23,18 @@ std::vector<Span> spans(const std::vector<Chunk>& chunks) {
   return out;
 }
 
-std::optional<RegionFilter> region(const char* text) {
-  auto parsed = parse_region(std::string(text));
-  EXPECT_TRUE(parsed.has_value()) << text;
-  return *parsed;
+// The command line with --region `text`.
+Cli cli_with_region(std::string text) {
+  Cli cli;
+  cli.region = std::move(text);
+  return cli;
 }
 
-std::string region_error(const char* text) {
-  auto parsed = parse_region(std::string(text));
-  EXPECT_FALSE(parsed.has_value()) << text;
-  return parsed ? "" : parsed.error().report();
+// The region filter of --region `text`.
+std::optional<RegionFilter> region(const char* text) {
+  auto params = make_params(cli_with_region(text));
+  EXPECT_TRUE(params && params->region) << text;
+  return params ? params->region.value_or(std::nullopt) : std::nullopt;
 }
 
 const ChromList kGenome{{"chr1", 12'345'678}, {"chr2", 10'000'000}, {"empty", 0}, {"chr3", 999}};
@@ -121,34 +124,6 @@ TEST(GroupChunks, ItemsOfConsecutiveChunksBoundedInCountAndBases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(item_sizes(c.lengths, c.max_chunks), c.sizes);
   }
-}
-
-TEST(ParseRegion, Forms) {
-  EXPECT_FALSE(parse_region(std::nullopt).value().has_value());
-  const auto whole = region("chr1");
-  EXPECT_EQ(whole->chrom, "chr1");
-  EXPECT_FALSE(whole->start.has_value());
-  EXPECT_FALSE(whole->end.has_value());
-  const auto interval = region("chr1:10:20");
-  EXPECT_EQ(interval->chrom, "chr1");
-  EXPECT_EQ(interval->start, 10u);
-  EXPECT_EQ(interval->end, 20u);
-  EXPECT_EQ(region("")->chrom, "");
-  EXPECT_EQ(region("a:0:4294967295")->end, 4294967295u);
-}
-
-TEST(ParseRegion, Errors) {
-  EXPECT_EQ(region_error("chr1:5"), "Error: Bad --region: chr1:5\n");
-  EXPECT_EQ(region_error("chr1:1:2:3"), "Error: Bad --region: chr1:1:2:3\n");
-  EXPECT_EQ(region_error(":"), "Error: Bad --region: :\n");
-  EXPECT_EQ(region_error("chr1:x:10"), "Error: invalid digit found in string\n");
-  EXPECT_EQ(region_error("chr1:10:x"), "Error: invalid digit found in string\n");
-  EXPECT_EQ(region_error("chr1:+:10"), "Error: invalid digit found in string\n");
-  EXPECT_EQ(region_error("chr1:-1:10"), "Error: invalid digit found in string\n");
-  EXPECT_EQ(region_error("chr1::10"), "Error: cannot parse integer from empty string\n");
-  EXPECT_EQ(region_error("chr1:4294967296:1"), "Error: number too large to fit in target type\n");
-  // The start is read first.
-  EXPECT_EQ(region_error("chr1::x"), "Error: cannot parse integer from empty string\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 std::string value_text(double x) {
   char buffer[kNumberTextCapacity];
-  return std::string(buffer, write_value(x, buffer));
+  return std::string(buffer, format_value(x, buffer));
 }
 
 TEST(NumberText, WorkedExamples) {

@@ -7,29 +7,25 @@
 namespace velkin {
 namespace {
 
-bam1_core_t core_of(std::uint16_t flag, std::int32_t tlen, std::int32_t mtid, std::int32_t mpos) {
-  bam1_core_t core{};
-  core.flag = flag;
-  core.isize = tlen;
-  core.mtid = mtid;
-  core.mpos = mpos;
-  return core;
+// A read at 100 with these fields.
+AlignedRead read_of(std::uint16_t flag, std::int32_t tlen, std::int32_t mtid, std::int32_t mpos) {
+  return AlignedRead{
+      .flag = flag, .pos = 100, .end = 150, .mate_tid = mtid, .mate_pos = mpos, .tlen = tlen};
 }
 
 TEST(DupKey, FarEndFromTheMateStartOnlyForNegativeTemplates) {
-  EXPECT_EQ(make_dup_key(core_of(0, 0, -1, -1), 100).value(), (DupKey{100, 100, -1, 0}));
-  EXPECT_EQ(make_dup_key(core_of(0x10, 300, 2, 400), 100).value(), (DupKey{100, 400, 2, 1}));
-  EXPECT_EQ(make_dup_key(core_of(0x10, -300, 2, 40), 100).value(), (DupKey{100, 340, 2, 1}));
-  EXPECT_EQ(make_dup_key(core_of(0, -300, 2, -1), 100).value(), (DupKey{100, 400, 2, 0}));
+  EXPECT_EQ(make_dup_key(read_of(0, 0, -1, -1)).value(), (DupKey{100, 100, -1, 0}));
+  EXPECT_EQ(make_dup_key(read_of(0x10, 300, 2, 400)).value(), (DupKey{100, 400, 2, 1}));
+  EXPECT_EQ(make_dup_key(read_of(0x10, -300, 2, 40)).value(), (DupKey{100, 340, 2, 1}));
+  EXPECT_EQ(make_dup_key(read_of(0, -300, 2, -1)).value(), (DupKey{100, 400, 2, 0}));
 }
 
 TEST(DupKey, InvalidMateFieldsFail) {
-  EXPECT_EQ(make_dup_key(core_of(0, 0, -2, 0), 100).error().message(),
+  EXPECT_EQ(make_dup_key(read_of(0, 0, -2, 0)).error().message(),
             "invalid mate reference sequence ID: -2");
-  EXPECT_EQ(make_dup_key(core_of(0, -5, 1, -2), 100).error().message(),
-            "invalid mate position: -2");
+  EXPECT_EQ(make_dup_key(read_of(0, -5, 1, -2)).error().message(), "invalid mate position: -2");
   // A positive template never looks at the mate position.
-  EXPECT_TRUE(make_dup_key(core_of(0, 5, 1, -2), 100).has_value());
+  EXPECT_TRUE(make_dup_key(read_of(0, 5, 1, -2)).has_value());
 }
 
 TEST(SeenAtStart, DuplicatesAreEqualKeysAtOneStart) {

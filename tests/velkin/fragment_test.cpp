@@ -19,17 +19,14 @@ struct Read {
 
 platform::Result<Fragment> fragment_of(const Read& read, std::optional<std::uint32_t> extend,
                                        bool center = false) {
-  bam1_core_t core{};
-  core.flag = read.flag;
-  core.pos = read.start;
-  core.tid = read.tid;
-  core.mtid = read.mtid;
-  core.mpos = read.mpos;
-  core.isize = read.tlen;
-  Cli cli;
-  cli.extend_reads = extend;
-  cli.center_reads = center;
-  return fragment_interval(read.flag & 0xfff, read.start, read.end, read.tlen, core, cli);
+  const AlignedRead aligned{.flag = read.flag,
+                            .tid = read.tid,
+                            .pos = read.start,
+                            .end = read.end,
+                            .mate_tid = read.mtid,
+                            .mate_pos = read.mpos,
+                            .tlen = read.tlen};
+  return fragment_interval(aligned, FragmentShape{.extend_reads = extend, .center_reads = center});
 }
 
 Fragment ok(const Read& read, std::optional<std::uint32_t> extend, bool center = false) {

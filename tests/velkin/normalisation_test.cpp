@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../common/velkin_fixtures.hpp"
+#include "velkin/src/params.hpp"
 
 namespace {
 
@@ -37,18 +38,28 @@ velkin::BaiIndex index_of(std::vector<velkin::BaiReference> references) {
 
 // --- scale factor ---
 
-struct Captured {
-  platform::Result<double> factor;
-  std::string err;
-};
+// The factor of the run of `cli` over `references`.
+platform::Result<velkin::ScaleFactor> scale_of(const Cli& cli, const ChromList& chroms,
+                                               std::vector<velkin::BaiReference> references) {
+  auto params = velkin::make_params(cli);
+  if (!params) return platform::fail(std::move(params.error()));
+  return velkin::scale_factor_of(params->normalisation, chroms, index_of(std::move(references)),
+                                 cli.bam);
+}
 
 // The factor of an index whose references, all with reads, hold `counts`.
-Captured scale(const Cli& cli, const ChromList& chroms, std::vector<std::uint64_t> counts) {
+platform::Result<velkin::ScaleFactor> scale(const Cli& cli, const ChromList& chroms,
+                                            std::vector<std::uint64_t> counts) {
   std::vector<velkin::BaiReference> references;
   for (const std::uint64_t count : counts) references.push_back(reference_of(true, count));
-  testing::internal::CaptureStderr();
-  auto factor = velkin::scale_factor_of(cli, chroms, index_of(std::move(references)));
-  return {std::move(factor), testing::internal::GetCapturedStderr()};
+  return scale_of(cli, chroms, std::move(references));
+}
+
+// The progress line of the run of `cli`.
+std::string line_of(const Cli& cli, const ChromList& chroms, std::vector<std::uint64_t> counts) {
+  auto factor = scale(cli, chroms, std::move(counts));
+  if (!factor) return factor.error().report();
+  return velkin::scale_factor_line(*factor, cli.normalize_using);
 }
 
 Cli cli_with(std::string method, std::uint32_t bin_size = 50, double scale_factor = 1.0) {
@@ -91,17 +102,17 @@ TEST(ComputeScaleFactor, EachMethodRoundsInItsOwnOrder) {
       {"RPKM", (std::uint64_t{1} << 63) + 1, 50, 1.0, 2.168404344971009e-12},
   };
   for (const Row& row : rows) {
-    auto [factor, err] =
-        scale(cli_with(row.method, row.bin_size, row.sf), chroms_of(1), {row.total});
-    ASSERT_TRUE(factor) << row.method;
-    EXPECT_EQ(*factor, row.expected) << row.method << " " << row.total << " " << row.bin_size;
-    EXPECT_EQ(std::signbit(*factor), std::signbit(row.expected)) << row.method;
-    EXPECT_EQ(err, "") << row.method;
+    auto scaled = scale(cli_with(row.method, row.bin_size, row.sf), chroms_of(1), {row.total});
+    ASSERT_TRUE(scaled) << row.method;
+    EXPECT_EQ(scaled->factor, row.expected)
+        << row.method << " " << row.total << " " << row.bin_size;
+    EXPECT_EQ(std::signbit(scaled->factor), std::signbit(row.expected)) << row.method;
+    EXPECT_EQ(scaled->mapped, row.total) << row.method;
+    EXPECT_FALSE(scaled->read_length_estimated) << row.method;
   }
 }
 
 TEST(ComputeScaleFactor, RpgcUsesGenomeSizeAndReadLength) {
-  const char* warning = "[WARN] RPGC without --extendReads; using read length = 50 as estimate\n";
   struct Row {
     std::uint64_t total;
     std::uint64_t genome;
@@ -123,38 +134,35 @@ TEST(ComputeScaleFactor, RpgcUsesGenomeSizeAndReadLength) {
     Cli cli = cli_with("RPGC", 50, row.sf);
     cli.effective_genome_size = row.genome;
     cli.extend_reads = row.extend;
-    auto [factor, err] = scale(cli, chroms_of(1), {row.total});
-    ASSERT_TRUE(factor);
-    EXPECT_EQ(*factor, row.expected) << row.total << " " << row.genome;
-    EXPECT_EQ(err, row.warns ? warning : "");
+    auto scaled = scale(cli, chroms_of(1), {row.total});
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->factor, row.expected) << row.total << " " << row.genome;
+    EXPECT_EQ(scaled->read_length_estimated, row.warns) << row.total << " " << row.genome;
   }
   Cli both_zero = cli_with("RPGC");
   both_zero.effective_genome_size = 0;
   both_zero.extend_reads = 100;
-  EXPECT_TRUE(std::isnan(*scale(both_zero, chroms_of(1), {0}).factor));
+  EXPECT_TRUE(std::isnan(scale(both_zero, chroms_of(1), {0})->factor));
 }
 
 TEST(ComputeScaleFactor, ZeroTotalsGiveNonFiniteFactorsWithoutError) {
   const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    double scale_factor;
+    double factor;
+    const char* shown;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const char* method : {"CPM", "BPM", "RPKM"}) {
-    Cli cli = cli_with(method);
-    cli.verbose = true;
-    Captured positive = scale(cli, chroms_of(2), {0, 0});
-    ASSERT_TRUE(positive.factor);
-    EXPECT_EQ(*positive.factor, inf);
-    EXPECT_EQ(positive.err,
-              fmt::format("[velkin] mapped=0 normalize={} scale_factor=inf\n", method));
-
-    cli.scale_factor = 0.0;
-    Captured zero = scale(cli, chroms_of(2), {0, 0});
-    EXPECT_TRUE(std::isnan(*zero.factor));
-    EXPECT_EQ(zero.err, fmt::format("[velkin] mapped=0 normalize={} scale_factor=NaN\n", method));
-
-    cli.scale_factor = -2.0;
-    Captured negative = scale(cli, chroms_of(2), {0, 0});
-    EXPECT_EQ(*negative.factor, -inf);
-    EXPECT_EQ(negative.err,
-              fmt::format("[velkin] mapped=0 normalize={} scale_factor=-inf\n", method));
+    for (const Row& row : {Row{1.0, inf, "inf"}, Row{0.0, nan, "NaN"}, Row{-2.0, -inf, "-inf"}}) {
+      auto scaled = scale(cli_with(method, 50, row.scale_factor), chroms_of(2), {0, 0});
+      ASSERT_TRUE(scaled) << method;
+      EXPECT_TRUE(scaled->factor == row.factor ||
+                  (std::isnan(scaled->factor) && std::isnan(row.factor)))
+          << method << " " << row.shown;
+      EXPECT_EQ(velkin::scale_factor_line(*scaled, method),
+                fmt::format("[velkin] mapped=0 normalize={} scale_factor={}\n", method, row.shown));
+    }
   }
 }
 
@@ -175,35 +183,23 @@ TEST(ComputeScaleFactor, VerboseLineShowsTotalMethodAndSixDecimals) {
       {"None", -std::nan(""), "[velkin] mapped=1234567 normalize=None scale_factor=NaN\n"},
   };
   for (const Row& row : rows) {
-    Cli cli = cli_with(row.method, 50, row.sf);
-    cli.verbose = true;
-    EXPECT_EQ(scale(cli, chroms_of(1), {1234567}).err, row.line);
+    EXPECT_EQ(line_of(cli_with(row.method, 50, row.sf), chroms_of(1), {1234567}), row.line);
   }
   Cli rpgc = cli_with("RPGC");
-  rpgc.verbose = true;
   rpgc.effective_genome_size = 2700000000;
-  EXPECT_EQ(scale(rpgc, chroms_of(1), {1234567}).err,
-            "[WARN] RPGC without --extendReads; using read length = 50 as estimate\n"
+  EXPECT_EQ(line_of(rpgc, chroms_of(1), {1234567}),
             "[velkin] mapped=1234567 normalize=RPGC scale_factor=43.740032\n");
 }
 
 TEST(ComputeScaleFactor, UnknownMethodsAndMissingGenomeSizeFail) {
   for (const char* method : {"cpm", "none", "RPKM ", " BPM", "rpgc", "Foo"}) {
-    auto [factor, err] = scale(cli_with(method), chroms_of(1), {5});
-    ASSERT_FALSE(factor);
-    EXPECT_EQ(factor.error().report(),
+    EXPECT_EQ(line_of(cli_with(method), chroms_of(1), {5}),
               fmt::format("Error: Unknown --normalizeUsing: {}\n", method));
-    EXPECT_EQ(err, "");
   }
   Cli cli = cli_with("RPGC");
-  cli.verbose = true;
-  auto [factor, err] = scale(cli, chroms_of(1), {5});
-  ASSERT_FALSE(factor);
-  EXPECT_EQ(factor.error().report(), "Error: --effectiveGenomeSize required for RPGC\n");
-  EXPECT_EQ(err, "");
+  EXPECT_EQ(line_of(cli, chroms_of(1), {5}), "Error: --effectiveGenomeSize required for RPGC\n");
   cli.extend_reads = 100;
-  EXPECT_EQ(scale(cli, chroms_of(1), {5}).factor.error().message(),
-            "--effectiveGenomeSize required for RPGC");
+  EXPECT_EQ(line_of(cli, chroms_of(1), {5}), "Error: --effectiveGenomeSize required for RPGC\n");
 }
 
 TEST(ComputeScaleFactor, IgnoredNamesMatchWholeNamesExactly) {
@@ -224,14 +220,12 @@ TEST(ComputeScaleFactor, IgnoredNamesMatchWholeNamesExactly) {
   };
   for (const Row& row : rows) {
     Cli cli = cli_with("None");
-    cli.verbose = true;
     cli.ignore_for_normalization = row.ignore;
-    EXPECT_EQ(scale(cli, chroms, counts).err,
-              fmt::format("[velkin] mapped={} normalize=None scale_factor=1.000000\n", row.mapped));
+    EXPECT_EQ(std::to_string(scale(cli, chroms, counts)->mapped), row.mapped);
   }
   Cli cli = cli_with("CPM");
   cli.ignore_for_normalization = {"chrX", "chrY", "chrX,chrY", "chrM"};
-  EXPECT_EQ(*scale(cli, chroms, counts).factor, 1000000.0);
+  EXPECT_EQ(scale(cli, chroms, counts)->factor, 1000000.0);
 }
 
 // --- mapped-read counts the normalisation needs ---
@@ -266,12 +260,10 @@ TEST(ScaleFactorOf, NormalisationsRefuseAnIndexWithoutCountsOfReferencesWithRead
     Cli cli = cli_with(row.method);
     cli.bam = "dir/r\xff.bam";
     cli.ignore_for_normalization = row.ignored;
-    testing::internal::CaptureStderr();
-    auto factor = velkin::scale_factor_of(cli, chroms, index_of(row.references));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << row.what;
+    auto factor = scale_of(cli, chroms, row.references);
     if (row.factor) {
       ASSERT_TRUE(factor) << row.what << ": " << factor.error().report();
-      EXPECT_EQ(*factor, *row.factor) << row.what;
+      EXPECT_EQ(factor->factor, *row.factor) << row.what;
     } else {
       ASSERT_FALSE(factor) << row.what;
       EXPECT_EQ(factor.error().report(),
@@ -280,10 +272,7 @@ TEST(ScaleFactorOf, NormalisationsRefuseAnIndexWithoutCountsOfReferencesWithRead
     }
   }
   // The method is checked first.
-  Cli unknown = cli_with("cpm");
-  EXPECT_EQ(velkin::scale_factor_of(unknown, chroms, index_of({uncounted, empty, empty}))
-                .error()
-                .message(),
+  EXPECT_EQ(scale_of(cli_with("cpm"), chroms, {uncounted, empty, empty}).error().message(),
             "Unknown --normalizeUsing: cpm");
 }
 

@@ -73,11 +73,6 @@ Cli parse_cli(int argc, char** argv) {
   return cli::parse_or_exit(try_parse_cli, argc, argv);
 }
 
-platform::Result<> check_cli(const Cli& cli) {
-  if (cli.bin_size == 0) return platform::fail("--binSize must be at least 1");
-  return {};
-}
-
 std::string fmt_cli_debug(const Cli& cli) {
   return cli::debug_text("Cli", kOptions, cli);
 }

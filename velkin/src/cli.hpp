@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/cli/report.hpp"
-#include "platform/error/error.hpp"
 
 namespace velkin {
 
@@ -47,9 +46,6 @@ Cli parse_cli(int argc, char** argv);
 // The same without ending the process: `args` starts with the program's path; a help, version or
 // error report comes back instead of the Cli.
 std::expected<Cli, platform::cli::Report> try_parse_cli(std::span<const std::string> args);
-
-// Refuses what the option table cannot: a --binSize of 0, which leaves no bins to count into.
-platform::Result<> check_cli(const Cli& cli);
 
 // The one-line debug text of `cli`, fields in option order: "Cli { bam: \"...\", ... }".
 std::string fmt_cli_debug(const Cli& cli);

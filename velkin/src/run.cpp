@@ -17,12 +17,15 @@
 #include "velkin/src/cli.hpp"
 #include "velkin/src/count/chunk_plan.hpp"
 #include "velkin/src/count/count_chunk.hpp"
-#include "velkin/src/input/bam_input.hpp"
+#include "velkin/src/input/bai_index.hpp"
 #include "velkin/src/input/blacklist.hpp"
+#include "velkin/src/input/chrom_list.hpp"
+#include "velkin/src/input/index_check.hpp"
 #include "velkin/src/normalisation.hpp"
 #include "velkin/src/output/bigwig_output.hpp"
 #include "velkin/src/output/chunk_text.hpp"
 #include "velkin/src/output/track_output.hpp"
+#include "velkin/src/params.hpp"
 
 namespace velkin {
 namespace {
@@ -32,27 +35,23 @@ void progress(std::string_view line) {
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// --numberOfProcessors, or every usable processor for 0; never more than the usable processors.
-std::size_t requested_threads(std::uint64_t requested) {
-  if (requested == 0) return platform::usable_processors();
-  return platform::capped_threads(static_cast<std::size_t>(requested));
-}
-
 // The output must not overwrite the BAM, either of the index files found beside it, or the
 // blacklist; a bigWig output must be able to seek, as the writer fills in the header last.
-platform::Result<> check_output_path(const Cli& cli, const platform::Result<TrackFormat>& format) {
-  std::vector<std::string> inputs = {cli.bam, cli.bam + ".bai", cli.bam + ".csi"};
-  if (cli.black_list_file_name) inputs.push_back(*cli.black_list_file_name);
-  if (auto apart = platform::check_outputs_apart(inputs, std::span(&cli.out_file_name, 1));
+platform::Result<> check_output_path(const Params& params) {
+  std::vector<std::string> inputs = {params.bam, params.bam + ".bai", params.bam + ".csi"};
+  if (params.black_list_file_name) inputs.push_back(*params.black_list_file_name);
+  if (auto apart = platform::check_outputs_apart(inputs, std::span(&params.out_file_name, 1));
       !apart) {
     return apart;
   }
   // An unknown format is reported where the output is made, in its turn.
-  if (format && *format == TrackFormat::bigwig && !platform::output_can_seek(cli.out_file_name)) {
+  const auto& format = params.track_format;
+  if (format && *format == TrackFormat::bigwig &&
+      !platform::output_can_seek(params.out_file_name)) {
     return platform::fail(
         "bigWig output {} cannot seek (a pipe, socket or terminal): write the bigWig file to a "
         "regular file, or use --outFileFormat bedgraph",
-        platform::lossy_utf8(cli.out_file_name));
+        platform::lossy_utf8(params.out_file_name));
   }
   return {};
 }
@@ -64,6 +63,7 @@ constexpr std::size_t kItemsPerThread = 16;
 // What the chunks' texts are made of: the scale factor and the text mode of the run.
 struct TextShared {
   double scale_factor = 1.0;
+  std::uint32_t bin_size = 50;
   TextMode mode;
 };
 
@@ -92,8 +92,7 @@ platform::Result<std::vector<std::string>> count_item(std::span<const Chunk> ite
     }
     auto counts = count_chunk(chunk, shared, workspace.counting);
     if (!counts) return platform::fail(std::move(counts.error()));
-    texts.push_back(
-        chunk_text(chunk, *counts, shared.cli.bin_size, *workspace.value_texts, text.mode));
+    texts.push_back(chunk_text(chunk, *counts, text.bin_size, *workspace.value_texts, text.mode));
   }
   return texts;
 }
@@ -103,24 +102,23 @@ platform::Result<std::vector<std::string>> count_item(std::span<const Chunk> ite
 // output ends the run: no chunk starts once the output has failed, also on the output's own
 // thread (the bigWig writer's). A failure to create the output is reported only after counting:
 // counting failures come first, as they would if the output were made after counting.
-platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShared& shared,
-                              const TextShared& text,
+platform::Result<> count_into(const std::vector<Chunk>& chunks, std::size_t threads,
+                              const CountShared& shared, const TextShared& text,
                               platform::Result<std::unique_ptr<TrackOutput>> output) {
   std::optional<platform::Error> output_error;
   if (!output) output_error = std::move(output.error());
-  auto pool = platform::ThreadPool::create(
-      std::min(requested_threads(shared.cli.number_of_processors), chunks.size()));
+  auto pool = platform::ThreadPool::create(std::min(threads, chunks.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
-  const std::size_t threads = pool->threads();
-  const auto items =
-      group_chunks(chunks, std::max<std::size_t>(1, chunks.size() / (threads * kItemsPerThread)));
-  std::vector<ThreadWorkspace> workspaces(threads);
+  const std::size_t pool_threads = pool->threads();
+  const auto items = group_chunks(
+      chunks, std::max<std::size_t>(1, chunks.size() / (pool_threads * kItemsPerThread)));
+  std::vector<ThreadWorkspace> workspaces(pool_threads);
   auto counted = platform::run_ordered_indexes(
       // Work items alive at once: one per pool thread, counted or finished and waiting for its turn
       // in the output. A chunk of 1-base bins holds tens of megabytes of text: more items would
       // cost that much memory each, for little speed (a thread waits only while the oldest item
       // is not done).
-      *pool, items.size(), threads,
+      *pool, items.size(), pool_threads,
       [&](std::size_t i) {
         return count_item(items[i], shared, text, workspaces.at(pool->current_thread_index()),
                           output ? output->get() : nullptr);
@@ -138,11 +136,10 @@ platform::Result<> count_into(const std::vector<Chunk>& chunks, const CountShare
 }
 
 // The output in the chosen format; an unknown format is its failure.
-platform::Result<std::unique_ptr<TrackOutput>> open_output(
-    const platform::Result<TrackFormat>& format, const Cli& cli, const ChromList& chroms) {
-  if (!format) return platform::fail(format.error());
-  return open_track_output(*format, cli.out_file_name, chroms,
-                           requested_threads(cli.number_of_processors));
+platform::Result<std::unique_ptr<TrackOutput>> open_output(const Params& params,
+                                                           const ChromList& chroms) {
+  if (!params.track_format) return platform::fail(params.track_format.error());
+  return open_track_output(*params.track_format, params.out_file_name, chroms, params.threads);
 }
 
 }  // namespace
@@ -150,47 +147,54 @@ platform::Result<std::unique_ptr<TrackOutput>> open_output(
 platform::Result<> run_coverage(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
   if (cli.verbose) progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
-  if (auto checked = check_cli(cli); !checked) return checked;
-  const auto format = parse_track_format(cli.out_file_format);
-  if (auto apart = check_output_path(cli, format); !apart) return apart;
+  const auto made = make_params(cli);
+  if (!made) return platform::fail(std::move(made.error()));
+  const Params& params = *made;
+  if (auto apart = check_output_path(params); !apart) return apart;
 
   silence_htslib_log();
-  const auto references = read_chrom_list(cli.bam);
+  const auto references = read_chrom_list(params.bam);
   if (!references) return platform::fail(std::move(references.error()));
   const ChromList& chroms = *references;
 
   // One reading of the index serves the normalisation and every thread's queries.
-  const auto index = load_bai(cli.bam);
+  const auto index = read_bai(params.bam);
   if (!index) return platform::fail(std::move(index.error()));
-  const auto scale = scale_factor_of(cli, chroms, *index);
+  const auto scale = scale_factor_of(params.normalisation, chroms, *index, params.bam);
   if (!scale) return platform::fail(std::move(scale.error()));
+  if (scale->read_length_estimated) progress(kReadLengthEstimated);
+  if (params.verbose) progress(scale_factor_line(*scale, params.normalisation.method_text));
 
-  auto blacklist = cli.black_list_file_name ? read_blacklist(*cli.black_list_file_name)
-                                            : platform::Result<Blacklist>(Blacklist{});
+  auto blacklist = params.black_list_file_name ? read_blacklist(*params.black_list_file_name)
+                                               : platform::Result<Blacklist>(Blacklist{});
   if (!blacklist) return platform::fail(std::move(blacklist.error()));
 
-  const auto region = parse_region(cli.region);
-  if (!region) return platform::fail(std::move(region.error()));
-  std::vector<Chunk> chunks = plan_chunks(chroms, *region, cli.bin_size);
-  if (format && *format == TrackFormat::bigwig) chunks = in_name_order(std::move(chunks));
-  if (cli.verbose) {
+  if (!params.region) return platform::fail(params.region.error());
+  std::vector<Chunk> chunks = plan_chunks(chroms, *params.region, params.counting.bin_size);
+  if (params.track_format && *params.track_format == TrackFormat::bigwig) {
+    chunks = in_name_order(std::move(chunks));
+  }
+  if (params.verbose) {
     progress(fmt::format("[velkin] {} chunks across {} chroms\n", chunks.size(), chroms.size()));
   }
 
   // With nothing to count the index is not queried, and need not belong to the file.
   if (!chunks.empty()) {
-    auto matches = check_index_matches(*index, chroms, cli.bam);
+    auto matches = check_index_matches(*index, chroms, params.bam);
     if (!matches) return platform::fail(std::move(matches.error()));
     if (*matches) progress(**matches);
   }
-  const CountShared shared{.cli = cli, .index = *index, .blacklist = *blacklist};
-  const TextShared text{.scale_factor = *scale,
-                        .mode = {.fixed_step = cli.fixed_step,
-                                 .skip_non_covered_regions = cli.skip_non_covered_regions}};
-  auto written = count_into(chunks, shared, text, open_output(format, cli, chroms));
+  const CountShared shared{.bam_path = params.bam,
+                           .index = *index,
+                           .blacklist = *blacklist,
+                           .settings = params.counting};
+  const TextShared text{.scale_factor = scale->factor,
+                        .bin_size = params.counting.bin_size,
+                        .mode = params.text_mode};
+  auto written = count_into(chunks, params.threads, shared, text, open_output(params, chroms));
   if (!written) return written;
-  if (cli.verbose) {
-    progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(cli.out_file_name)));
+  if (params.verbose) {
+    progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(params.out_file_name)));
   }
   return {};
 }

@@ -1,28 +1,9 @@
 #include "velkin/src/count/chunk_plan.hpp"
 
 #include <algorithm>
-#include <string_view>
-
-#include "platform/text/parse_number.hpp"
 
 namespace velkin {
 namespace {
-
-std::vector<std::string_view> split_colons(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  while (true) {
-    const std::size_t colon = text.find(':');
-    pieces.push_back(text.substr(0, colon));
-    if (colon == std::string_view::npos) return pieces;
-    text.remove_prefix(colon + 1);
-  }
-}
-
-platform::Result<std::uint32_t> parse_position(std::string_view text) {
-  const auto parsed = platform::parse_u32(text);
-  if (!parsed) return platform::fail(std::string(parsed.error()));
-  return *parsed;
-}
 
 // Emits [s, min(limit, s + chunk_len)) for s = first, first + chunk_len, ... while s < limit.
 void add_chunks(std::vector<Chunk>& chunks, const ChromEntry& entry, std::uint64_t tid,
@@ -40,20 +21,6 @@ void add_chunks(std::vector<Chunk>& chunks, const ChromEntry& entry, std::uint64
 }
 
 }  // namespace
-
-platform::Result<std::optional<RegionFilter>> parse_region(
-    const std::optional<std::string>& region) {
-  if (!region) return std::optional<RegionFilter>();
-  const std::vector<std::string_view> pieces = split_colons(*region);
-  if (pieces.size() == 1)
-    return RegionFilter{.chrom = *region, .start = std::nullopt, .end = std::nullopt};
-  if (pieces.size() != 3) return platform::fail("Bad --region: {}", *region);
-  auto start = parse_position(pieces[1]);
-  if (!start) return platform::fail(std::move(start.error()));
-  auto end = parse_position(pieces[2]);
-  if (!end) return platform::fail(std::move(end.error()));
-  return RegionFilter{.chrom = std::string(pieces[0]), .start = *start, .end = *end};
-}
 
 std::vector<Chunk> plan_chunks(const ChromList& chroms, const std::optional<RegionFilter>& region,
                                std::uint32_t bin_size) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/error/error.hpp"
 #include "velkin/src/count/chunk.hpp"
 #include "velkin/src/input/chrom_list.hpp"
 
@@ -17,16 +16,13 @@ namespace velkin {
 // tasks.
 inline constexpr std::uint32_t TARGET_CHUNK_LEN = 5'000'000;
 
-// One reference, or an interval [start, end) of it (0-based, end exclusive, neither checked).
+// --region: one reference, or an interval [start, end) of it (0-based, end exclusive, neither
+// checked).
 struct RegionFilter {
   std::string chrom;
   std::optional<std::uint32_t> start;
   std::optional<std::uint32_t> end;
 };
-
-// "chrom" or "chrom:start:end"; no value means the whole genome.
-platform::Result<std::optional<RegionFilter>> parse_region(
-    const std::optional<std::string>& region);
 
 // Chunks of whole bins in header order, each at most about TARGET_CHUNK_LEN bases, on a grid of
 // `bin_size` bases from base 0 of every reference. The chunks borrow their names from `chroms`.

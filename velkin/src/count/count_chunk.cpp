@@ -4,33 +4,59 @@
 #include <vector>
 
 #include "velkin/src/count/dup_key.hpp"
-#include "velkin/src/count/fragment.hpp"
-#include "velkin/src/input/bam_input.hpp"
+#include "velkin/src/input/region_query.hpp"
 
 namespace velkin {
 namespace {
+
+// Reads that lie this far outside a chunk are still examined without --extendReads; with it, as
+// far as the extension or a pair's template (MAX_PAIR_TLEN) reaches, whichever is longer.
+constexpr std::uint32_t kMinQueryPad = 1000;
+
+// The records examined for a chunk: [start - pad, end + pad) within the reference.
+struct QueryWindow {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+
+QueryWindow query_window(const Chunk& chunk, const FragmentShape& shape) {
+  // Extension by a pair's template reaches MAX_PAIR_TLEN bases from a read, by the length as far
+  // as that.
+  const std::int64_t pad =
+      shape.extend_reads ? std::max(*shape.extend_reads, MAX_PAIR_TLEN) : kMinQueryPad;
+  return QueryWindow{
+      .start = std::max<std::int64_t>(0, std::int64_t{chunk.start} - pad),
+      .end = std::min<std::int64_t>(chunk.chrom_len, std::int64_t{chunk.end} + pad),
+  };
+}
 
 // The per-bin counts of one chunk, kept in `counts` (zeroed here), and the record tests that feed
 // them.
 class ChunkCounter {
  public:
-  ChunkCounter(const Chunk& chunk, const Cli& cli, const Blacklist& blacklist,
+  ChunkCounter(const Chunk& chunk, const CountSettings& settings, const Blacklist& blacklist,
                std::vector<float>& counts)
-      : chunk_(chunk), cli_(cli), blacklist_(blacklist), bin_size_(cli.bin_size), counts_(counts) {
+      : chunk_(chunk),
+        filters_(settings.filters),
+        fragment_(settings.fragment),
+        blacklist_(blacklist),
+        bin_size_(settings.bin_size),
+        counts_(counts) {
     counts_.assign((std::uint64_t{chunk.end} - chunk.start + bin_size_ - 1) / bin_size_, 0.0f);
   }
 
   // Applies the record tests in order and counts the read's fragment when it passes them all.
-  platform::Result<> add(const bam1_t& record, const ReferenceSpan& span);
+  platform::Result<> add(const AlignedRead& read);
 
   const std::vector<float>& counts() const { return counts_; }
 
  private:
-  bool passes_filters(const bam1_core_t& core) const;
+  bool passes_filters(const AlignedRead& read) const;
   void count(Fragment fragment);
 
   const Chunk& chunk_;
-  const Cli& cli_;
+  const ReadFilters& filters_;
+  const FragmentShape& fragment_;
   const Blacklist& blacklist_;
   const std::uint32_t bin_size_;
   std::vector<float>& counts_;
@@ -38,35 +64,33 @@ class ChunkCounter {
 };
 
 // Tests 1 to 7: unmapped, mapping quality, include and exclude flags, template length, no start.
-bool ChunkCounter::passes_filters(const bam1_core_t& core) const {
-  if (core.flag & BAM_FUNMAP) return false;
-  if (cli_.min_mapping_quality > 0) {
+bool ChunkCounter::passes_filters(const AlignedRead& read) const {
+  if (read.flag & sam_flag::unmapped) return false;
+  if (filters_.min_mapping_quality > 0) {
     // 255 means the quality is unknown: it cannot pass a minimum.
-    const std::uint8_t quality = core.qual == 255 ? 0 : core.qual;
-    if (quality < cli_.min_mapping_quality) return false;
+    const std::uint8_t quality = read.mapping_quality == 255 ? 0 : read.mapping_quality;
+    if (quality < filters_.min_mapping_quality) return false;
   }
-  const std::uint16_t flags = core.flag & 0xfff;
-  if ((flags & cli_.sam_flag_include) != cli_.sam_flag_include) return false;
-  if ((flags & cli_.sam_flag_exclude) != 0) return false;
-  const std::uint32_t tlen = abs_tlen(static_cast<std::int32_t>(core.isize));
-  if (tlen < cli_.min_fragment_length) return false;
-  if (cli_.max_fragment_length != 0 && tlen > cli_.max_fragment_length) return false;
-  return core.pos != -1;
+  const std::uint16_t flags = read.flag & 0xfff;
+  if ((flags & filters_.sam_flag_include) != filters_.sam_flag_include) return false;
+  if ((flags & filters_.sam_flag_exclude) != 0) return false;
+  const std::uint32_t tlen = abs_tlen(read.tlen);
+  if (tlen < filters_.min_fragment_length) return false;
+  if (filters_.max_fragment_length != 0 && tlen > filters_.max_fragment_length) return false;
+  return read.pos != -1;
 }
 
-platform::Result<> ChunkCounter::add(const bam1_t& record, const ReferenceSpan& span) {
-  const bam1_core_t& core = record.core;
-  if (!passes_filters(core)) return {};
-  if (span.bad_op >= 0) return platform::fail("invalid CIGAR operation code: {}", span.bad_op);
-  const auto start = static_cast<std::int32_t>(core.pos);
-  const std::int32_t end = clamp_position(core.pos + std::max<std::int64_t>(span.length, 1));
-  if (cli_.ignore_duplicates) {
-    auto key = make_dup_key(core, static_cast<std::uint32_t>(start));
+platform::Result<> ChunkCounter::add(const AlignedRead& read) {
+  if (!passes_filters(read)) return {};
+  if (read.bad_cigar_op >= 0) {
+    return platform::fail("invalid CIGAR operation code: {}", read.bad_cigar_op);
+  }
+  if (filters_.ignore_duplicates) {
+    auto key = make_dup_key(read);
     if (!key) return platform::fail(std::move(key.error()));
     if (!seen_at_start_.insert(*key)) return {};
   }
-  const auto tlen = static_cast<std::int32_t>(core.isize);
-  auto fragment = fragment_interval(core.flag & 0xfff, start, end, tlen, core, cli_);
+  auto fragment = fragment_interval(read, fragment_);
   if (!fragment) return platform::fail(std::move(fragment.error()));
   if (fragment->end <= fragment->start) return {};
   if (!blacklist_.empty() &&
@@ -94,56 +118,29 @@ void ChunkCounter::count(Fragment fragment) {
   }
 }
 
-// The reader and the record buffer of the workspace, made when it has none yet.
-platform::Result<> open_workspace(CountWorkspace& workspace, const CountShared& shared) {
-  if (!workspace.bam) {
-    auto bam = IndexedBam::open(shared.cli.bam, shared.index);
-    if (!bam) return platform::fail(std::move(bam.error()));
-    workspace.bam.emplace(std::move(*bam));
-  }
-  if (!workspace.record) {
-    auto record = new_bam_record();
-    if (!record) return platform::fail(std::move(record.error()));
-    workspace.record = std::move(*record);
-  }
-  return {};
-}
-
 }  // namespace
-
-QueryWindow query_window(const Chunk& chunk, const Cli& cli) {
-  // Extension by a pair's template reaches MAX_PAIR_TLEN bases from a read, by the length as far
-  // as that.
-  const std::int64_t pad =
-      cli.extend_reads ? std::max(*cli.extend_reads, MAX_PAIR_TLEN) : MIN_QUERY_PAD;
-  return QueryWindow{
-      .start = std::max<std::int64_t>(0, std::int64_t{chunk.start} - pad),
-      .end = std::min<std::int64_t>(chunk.chrom_len, std::int64_t{chunk.end} + pad),
-  };
-}
 
 platform::Result<std::span<const float>> count_chunk(const Chunk& chunk, const CountShared& shared,
                                                      CountWorkspace& workspace) {
-  const Cli& cli = shared.cli;
-  if (auto opened = open_workspace(workspace, shared); !opened) {
-    return platform::fail(std::move(opened.error()));
+  if (!workspace.bam) {
+    auto bam = IndexedBam::open(shared.bam_path, shared.index);
+    if (!bam) return platform::fail(std::move(bam.error()));
+    workspace.bam.emplace(std::move(*bam));
   }
-  IndexedBam& bam = *workspace.bam;
-  const QueryWindow window = query_window(chunk, cli);
-  ChunkCounter counter(chunk, cli, shared.blacklist, workspace.counts);
+  const CountSettings& settings = shared.settings;
+  const QueryWindow window = query_window(chunk, settings.fragment);
+  ChunkCounter counter(chunk, settings, shared.blacklist, workspace.counts);
 
-  auto query = RegionQuery::make(bam, static_cast<int>(chunk.tid), window.start,
+  auto query = RegionQuery::make(*workspace.bam, static_cast<int>(chunk.tid), window.start,
                                  std::max<std::int64_t>(window.end, 1));
   if (!query) return std::span<const float>();
 
-  bam1_t& record = *workspace.record;
+  AlignedRead read;
   while (true) {
-    auto more = query->next(record);
+    auto more = query->next(read);
     if (!more) return platform::fail(std::move(more.error()));
     if (!*more) break;
-    if (auto added = counter.add(record, query->span()); !added) {
-      return platform::fail(std::move(added.error()));
-    }
+    if (auto added = counter.add(read); !added) return platform::fail(std::move(added.error()));
   }
   return std::span<const float>(counter.counts());
 }

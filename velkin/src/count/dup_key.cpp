@@ -6,21 +6,22 @@
 
 namespace velkin {
 
-platform::Result<DupKey> make_dup_key(const bam1_core_t& record, std::uint32_t start) {
-  if (record.mtid < -1)
-    return platform::fail("invalid mate reference sequence ID: {}", record.mtid);
-  const auto tlen = static_cast<std::int32_t>(record.isize);
+platform::Result<DupKey> make_dup_key(const AlignedRead& read) {
+  if (read.mate_tid < -1) {
+    return platform::fail("invalid mate reference sequence ID: {}", read.mate_tid);
+  }
+  const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(read.pos));
   std::uint32_t from = start;
-  if (tlen < 0) {
-    if (record.mpos < -1) return platform::fail("invalid mate position: {}", record.mpos);
-    if (record.mpos != -1) from = static_cast<std::uint32_t>(record.mpos);
+  if (read.tlen < 0) {
+    if (read.mate_pos < -1) return platform::fail("invalid mate position: {}", read.mate_pos);
+    if (read.mate_pos != -1) from = static_cast<std::uint32_t>(read.mate_pos);
   }
   // The key only has to be equal for equal reads; wrapping keeps it defined for any input.
   return DupKey{
       .start = start,
-      .far_end = static_cast<std::int32_t>(from + abs_tlen(tlen)),
-      .mate_tid = static_cast<std::int32_t>(record.mtid),
-      .reverse = static_cast<std::uint8_t>((record.flag & BAM_FREVERSE) != 0 ? 1 : 0),
+      .far_end = static_cast<std::int32_t>(from + abs_tlen(read.tlen)),
+      .mate_tid = read.mate_tid,
+      .reverse = static_cast<std::uint8_t>((read.flag & sam_flag::reverse) != 0 ? 1 : 0),
   };
 }
 

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <htslib/sam.h>
-
 #include "platform/error/error.hpp"
+#include "velkin/src/input/aligned_read.hpp"
 
 namespace velkin {
 
@@ -20,9 +19,9 @@ struct DupKey {
   friend bool operator==(const DupKey&, const DupKey&) = default;
 };
 
-// The key of a record whose read starts at `start`; fails on a mate reference or (for a negative
-// tlen) a mate position below -1.
-platform::Result<DupKey> make_dup_key(const bam1_core_t& record, std::uint32_t start);
+// The key of `read`, a read with a position (pos >= 0); fails on a mate reference or (for a
+// negative tlen) a mate position below -1.
+platform::Result<DupKey> make_dup_key(const AlignedRead& read);
 
 // The keys seen at one start position. Emptying keeps the capacity, so a chunk allocates only
 // while the largest pile of reads at one start grows.

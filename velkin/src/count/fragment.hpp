@@ -3,16 +3,21 @@
 #pragma once
 
 #include <cstdint>
-
-#include <htslib/sam.h>
+#include <optional>
 
 #include "platform/error/error.hpp"
-#include "velkin/src/cli.hpp"
+#include "velkin/src/input/aligned_read.hpp"
 
 namespace velkin {
 
 // Pairs with a longer template are extended by --extendReads like single reads.
 inline constexpr std::uint32_t MAX_PAIR_TLEN = 2000;
+
+// How a read becomes the fragment that is counted.
+struct FragmentShape {
+  std::optional<std::uint32_t> extend_reads;  // extend to this length; pairs use their template
+  bool center_reads = false;  // a window of the read's length around the fragment's middle
+};
 
 // Half-open, signed: an extension may start before base 0 until it is clamped.
 struct Fragment {
@@ -34,10 +39,8 @@ inline std::int32_t clamp_position(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-// `flags` is the record's flag & 0xfff; [start, end) the read on the reference; `record` gives
-// tid, mtid and mpos. Fails on invalid reference or mate fields (below -1).
-platform::Result<Fragment> fragment_interval(std::uint16_t flags, std::int32_t start,
-                                             std::int32_t end, std::int32_t tlen,
-                                             const bam1_core_t& record, const Cli& cli);
+// The fragment of `read`, a read with a position (pos >= 0), clamped at base 0. Fails on invalid
+// reference or mate fields (below -1) where the fragment needs them.
+platform::Result<Fragment> fragment_interval(const AlignedRead& read, const FragmentShape& shape);
 
 }  // namespace velkin

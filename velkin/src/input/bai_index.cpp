@@ -239,7 +239,7 @@ Result<BaiIndex> read_bai(int fd) {
   return index;
 }
 
-Result<BaiIndex> load_bai(const std::string& bam_path) {
+Result<BaiIndex> read_bai(const std::string& bam_path) {
   const std::string shown = fmt::format("{}.bai", platform::lossy_utf8(bam_path));
   // The file is reached through the path's own bytes, so that a name that is not UTF-8 still
   // finds its index; only the message shows the text form.

@@ -79,7 +79,7 @@ IndexFaultAt find_index_fault(const BaiIndex& index, std::uint64_t file_size);
 // carry no path: the caller adds it. A file cut short fails with "failed to fill whole buffer".
 platform::Result<BaiIndex> read_bai(int fd);
 
-// Reads "{bam_path}.bai"; errors name that file.
-platform::Result<BaiIndex> load_bai(const std::string& bam_path);
+// Reads the index "{bam_path}.bai"; errors name that file.
+platform::Result<BaiIndex> read_bai(const std::string& bam_path);
 
 }  // namespace velkin

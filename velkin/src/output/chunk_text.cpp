@@ -63,7 +63,7 @@ std::size_t write_literal(std::string_view literal, char* out) {
 
 }  // namespace
 
-std::size_t write_value(double x, char* out) {
+std::size_t format_value(double x, char* out) {
   if (x == 0.0) return write_literal("0", out);
   if (std::isnan(x)) return write_literal("nan", out);
   if (std::isinf(x)) return write_literal(x > 0 ? "inf" : "-inf", out);
@@ -129,11 +129,11 @@ std::string_view ValueTexts::text(float count, double value) {
   if (count >= 0.0f && count < static_cast<float>(kCached)) {
     const auto i = static_cast<std::size_t>(count);
     if (static_cast<float>(i) == count) {
-      if (length_[i] == 0) length_[i] = static_cast<std::uint8_t>(write_value(value, texts_[i]));
+      if (length_[i] == 0) length_[i] = static_cast<std::uint8_t>(format_value(value, texts_[i]));
       return std::string_view(texts_[i], length_[i]);
     }
   }
-  return std::string_view(scratch_, write_value(value, scratch_));
+  return std::string_view(scratch_, format_value(value, scratch_));
 }
 
 namespace {

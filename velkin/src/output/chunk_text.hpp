@@ -19,7 +19,7 @@ inline constexpr std::size_t kNumberTextCapacity = 48;
 // "0" for either zero, "nan", "inf", "-inf"; else six significant digits, fixed form for decimal
 // exponents -4 to 5 and exponent form (a sign and at least two exponent digits) otherwise, the
 // form chosen before rounding, trailing fraction zeros and point removed. Nothing is allocated.
-std::size_t write_value(double x, char* out);
+std::size_t format_value(double x, char* out);
 
 // How the bins of a chunk become lines.
 struct TextMode {

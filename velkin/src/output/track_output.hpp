@@ -19,10 +19,6 @@ enum class TrackFormat { bedgraph, bigwig };
 // holds a great many of them, so that system calls stay rare next to the work.
 inline constexpr std::size_t kTrackTextBuffer = std::size_t{1} << 16;
 
-// --outFileFormat in any letter case; "Unsupported --outFileFormat: " and the text in lower case
-// for anything else.
-platform::Result<TrackFormat> parse_track_format(std::string_view text);
-
 class TrackOutput {
  public:
   virtual ~TrackOutput() = default;

@@ -9,7 +9,7 @@
 
 #include "../common/temp_dir.hpp"
 #include "../common/velkin_fixtures.hpp"
-#include "velkin/src/input/bam_input.hpp"
+#include "velkin/src/input/region_query.hpp"
 
 namespace {
 
@@ -73,12 +73,10 @@ TEST(RegionQuery, FindsTheMappedRecordsSamtoolsFindsForEveryWindow) {
   TempDir dir;
   const std::string bam = make_bam(dir);
   ASSERT_FALSE(bam.empty());
-  auto index = velkin::load_bai(bam);
+  auto index = velkin::read_bai(bam);
   ASSERT_TRUE(index) << index.error().report();
   auto reader = velkin::IndexedBam::open(bam, *index);
   ASSERT_TRUE(reader) << reader.error().report();
-  auto record = velkin::new_bam_record();
-  ASSERT_TRUE(record);
 
   struct Window {
     int tid;
@@ -102,23 +100,24 @@ TEST(RegionQuery, FindsTheMappedRecordsSamtoolsFindsForEveryWindow) {
   for (const Window& w : windows) {
     const std::string where =
         std::string(w.name) + ":" + std::to_string(w.begin + 1) + "-" + std::to_string(w.end);
-    const auto expected = lines_of("samtools view -F 4 '" + bam + "' " + where + " | cut -f1,4,6");
+    // Each mapped record's 1-based start and end, from its CIGAR.
+    const auto expected = lines_of(
+        "samtools view -F 4 '" + bam + "' " + where +
+        " | awk -F'\\t' '{ n = 0; e = $4 - 1; c = $6; while (match(c, /[0-9]+[MIDNSHP=X]/)) {"
+        " op = substr(c, RSTART + RLENGTH - 1, 1); n = substr(c, RSTART, RLENGTH - 1);"
+        " if (op ~ /[MDN=X]/) e += n; c = substr(c, RSTART + RLENGTH) } print $4 \"\\t\" e }'");
     auto query = velkin::RegionQuery::make(*reader, w.tid, w.begin, w.end);
     ASSERT_TRUE(query) << where;
     std::vector<std::string> found;
+    velkin::AlignedRead read;
     while (true) {
-      auto more = query->next(**record);
+      auto more = query->next(read);
       ASSERT_TRUE(more) << more.error().report();
       if (!*more) break;
-      const bam1_t& r = **record;
-      if (r.core.flag & BAM_FUNMAP) continue;  // not counted: the linear index need not hold them
-      std::string cigar;
-      for (std::uint32_t i = 0; i < r.core.n_cigar; ++i) {
-        const std::uint32_t op = bam_get_cigar(&r)[i];
-        cigar += std::to_string(bam_cigar_oplen(op)) + bam_cigar_opchr(op);
-      }
-      found.push_back(std::string(bam_get_qname(&r)) + "\t" + std::to_string(r.core.pos + 1) +
-                      "\t" + cigar);
+      // Not counted: the linear index need not hold them.
+      if (read.flag & velkin::sam_flag::unmapped) continue;
+      EXPECT_EQ(read.tid, w.tid) << where;
+      found.push_back(std::to_string(read.pos + 1) + "\t" + std::to_string(read.end));
     }
     EXPECT_EQ(found, expected) << where;
     EXPECT_FALSE(expected.empty() && w.tid != 1) << where << " tests nothing";
