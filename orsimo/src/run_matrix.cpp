@@ -86,16 +86,17 @@ std::size_t pool_threads(std::size_t threads, std::size_t regions) {
   return std::min(platform::capped_threads(threads), std::max<std::size_t>(regions, 1));
 }
 
-// Room for one row of samples x k values per region, in region order, with the regions and their
-// group labels. A matrix beyond the address space asks for more values than a vector can hold,
-// which fails as out of memory, as does any other matrix too large for the machine.
-ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k) {
+// Room for one row of samples x columns per sample values per region, in region order, with the
+// regions and their group labels. A matrix beyond the address space asks for more values than a
+// vector can hold, which fails as out of memory, as does any other matrix too large for the
+// machine.
+ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::size_t columns) {
   const auto product = [](std::size_t a, std::size_t b) {
     std::size_t p = 0;
     return __builtin_mul_overflow(a, b, &p) ? std::numeric_limits<std::size_t>::max() : p;
   };
   ScoreMatrix matrix;
-  matrix.cols = product(samples, static_cast<std::size_t>(k));
+  matrix.cols = product(samples, columns);
   matrix.values.resize(product(list.regions.size(), matrix.cols));
   matrix.regions = std::move(list.regions);
   matrix.groups = std::move(list.groups);
@@ -105,18 +106,17 @@ ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k
 // Computes every row into the matrix on a pool of `pool_threads` threads; the pool and the
 // workers' readers are gone when this returns.
 Result<std::vector<RowResult>> compute_matrix(const Params& params, ScoreMatrix& matrix,
-                                              const std::vector<ScoreFile>& score_files,
-                                              std::int64_t k) {
+                                              const std::vector<ScoreFile>& score_files) {
   auto pool = platform::ThreadPool::create(pool_threads(params.threads, matrix.regions.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
-  return compute_rows(*pool, matrix.regions, params, score_files, k, matrix.values);
+  return compute_rows(*pool, matrix.regions, params, score_files, matrix.values);
 }
 
 // Collects the rows, filters and sorts them as one order, and applies that order once.
 void reorder_matrix(ScoreMatrix& matrix, std::span<const RowResult> rows, const Params& params) {
   RowOrder order = collect_rows(rows, matrix.regions, matrix.cols, params);
   if (params.skip_zeros) filter_zero_rows(matrix, order, params);
-  sort_rows(matrix, order, params);
+  sort_rows(matrix, order, params.sort_order, params.sort_key);
   apply_row_order(matrix, std::move(order));
 }
 
@@ -195,10 +195,10 @@ Result<> run_matrix(CommonArgs common, const Params& params) {
   if (!score_files) return platform::fail(std::move(score_files.error()));
   const std::vector<std::string> sample_labels =
       make_sample_labels(common.samples_label, *score_files);
-  const std::int64_t k = columns_per_sample(params);
 
-  ScoreMatrix matrix = allocate_matrix(std::move(*list), score_files->size(), k);
-  auto rows = compute_matrix(params, matrix, *score_files, k);
+  ScoreMatrix matrix =
+      allocate_matrix(std::move(*list), score_files->size(), params.columns_per_sample);
+  auto rows = compute_matrix(params, matrix, *score_files);
   if (!rows) return platform::fail(std::move(rows.error()));
   reorder_matrix(matrix, *rows, params);
 
