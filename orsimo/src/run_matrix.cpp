@@ -1,7 +1,6 @@
 #include "orsimo/src/run_matrix.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
@@ -23,6 +22,7 @@
 #include "platform/fs/same_file.hpp"
 #include "platform/memory/malloc_arenas.hpp"
 #include "platform/pool/thread_pool.hpp"
+#include "platform/process/progress.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace orsimo {
@@ -34,11 +34,11 @@ using platform::Result;
 // own cache serves without taking an arena's lock, so two arenas cost no time.
 constexpr int kMallocArenas = 2;
 
-// One progress line on standard error, one write per line, none under --quiet.
+// Every progress line of the run goes through here: none under --quiet.
 template <class... Args>
 void progress(const Params& params, fmt::format_string<Args...> format, Args&&... args) {
   if (params.quiet) return;
-  fmt::print(stderr, format, std::forward<Args>(args)...);
+  platform::progress(fmt::format(format, std::forward<Args>(args)...));
 }
 
 // Refused before any file is read: an output must not overwrite an input or another output.
@@ -114,10 +114,15 @@ Result<std::vector<RowResult>> compute_matrix(const Params& params, ScoreMatrix&
 
 // Collects the rows, filters and sorts them as one order, and applies that order once.
 void reorder_matrix(ScoreMatrix& matrix, std::span<const RowResult> rows, const Params& params) {
-  RowOrder order = collect_rows(rows, matrix.regions, matrix.cols, params);
-  if (params.skip_zeros) filter_zero_rows(matrix, order, params);
-  sort_rows(matrix, order, params.sort_order, params.sort_key);
-  apply_row_order(matrix, std::move(order));
+  CollectedRows collected = collect_rows(rows, matrix.regions);
+  progress(params, "[orsimo] Built matrix: {} rows x {} cols ({} dropped due to no data)\n",
+           collected.order.size(), matrix.cols, collected.no_data);
+  if (params.skip_zeros) {
+    filter_zero_rows(matrix, collected.order);
+    progress(params, "[orsimo] After --skipZeros: {} row(s)\n", collected.order.size());
+  }
+  sort_rows(matrix, collected.order, params.sort_order, params.sort_key);
+  apply_row_order(matrix, std::move(collected.order));
 }
 
 // The run's output files, created before any input is read: a folder that is missing or takes no
