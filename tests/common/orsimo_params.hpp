@@ -33,10 +33,11 @@ inline orsimo::Params point_params(std::uint64_t up, std::uint64_t down, std::ui
   return params_of(command);
 }
 
-// scale-regions: flanks of `up` and `down` bases, the body scaled to `body` bases, unscaled ends of
-// `u5` and `u3` bases, in bins of `bin` bases; every other option at its default.
-inline orsimo::Params scaled_params(std::uint64_t up, std::uint64_t down, std::uint64_t body,
-                                    std::uint64_t u5, std::uint64_t u3, std::uint64_t bin) {
+// A scale-regions command line: flanks of `up` and `down` bases, the body scaled to `body` bases,
+// unscaled ends of `u5` and `u3` bases, in bins of `bin` bases; every other option at its default.
+inline orsimo::ScaleRegions scale_regions_command(std::uint64_t up, std::uint64_t down,
+                                                  std::uint64_t body, std::uint64_t u5,
+                                                  std::uint64_t u3, std::uint64_t bin) {
   orsimo::ScaleRegions command;
   command.common.before_region_start_length = up;
   command.common.after_region_start_length = down;
@@ -44,7 +45,13 @@ inline orsimo::Params scaled_params(std::uint64_t up, std::uint64_t down, std::u
   command.region_body_length = body;
   command.unscaled_5_prime = u5;
   command.unscaled_3_prime = u3;
-  return params_of(command);
+  return command;
+}
+
+// The parameters of that command line.
+inline orsimo::Params scaled_params(std::uint64_t up, std::uint64_t down, std::uint64_t body,
+                                    std::uint64_t u5, std::uint64_t u3, std::uint64_t bin) {
+  return params_of(scale_regions_command(up, down, body, u5, u3, bin));
 }
 
 }  // namespace test_support

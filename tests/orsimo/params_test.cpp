@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "../common/orsimo_params.hpp"
+
 namespace {
 
 using orsimo::AverageType;
@@ -146,47 +148,35 @@ TEST(Params, ThreadsAreAtLeastOne) {
 TEST(Params, SortTextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
   using orsimo::SortKey;
   using orsimo::SortOrder;
-  const std::pair<const char*, SortOrder> orders[] = {
-      {"ASCEND", SortOrder::Ascend}, {"Descend", SortOrder::Descend}, {"No", SortOrder::No},
-      {"keep", SortOrder::Keep},     {"ascending", SortOrder::Keep},  {"asc", SortOrder::Keep},
-      {"", SortOrder::Keep},         {"\xc3\x89", SortOrder::Keep},   {"NO", SortOrder::No}};
-  for (const auto& [text, order] : orders) {
+  struct Row {
+    const char* sort_regions;
+    const char* sort_using;
+    SortOrder order;
+    SortKey key;
+  };
+  const Row rows[] = {
+      {"ASCEND", "MAX", SortOrder::Ascend, SortKey::Max},
+      {"Descend", "Min", SortOrder::Descend, SortKey::Min},
+      {"No", "median", SortOrder::No, SortKey::Median},
+      {"keep", "sUm", SortOrder::Keep, SortKey::Sum},
+      {"NO", "Region_Length", SortOrder::No, SortKey::RegionLength},
+      {"ascending", "mean", SortOrder::Keep, SortKey::Mean},
+      {"asc", "average", SortOrder::Keep, SortKey::Mean},
+      {"", "", SortOrder::Keep, SortKey::Mean},
+      {"\xc3\x89", "region length", SortOrder::Keep, SortKey::Mean},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.sort_regions) + " / " + row.sort_using);
     orsimo::ScaleRegions scale;
-    scale.common.sort_regions = text;
+    scale.common.sort_regions = row.sort_regions;
+    scale.common.sort_using = row.sort_using;
     auto params = orsimo::make_params(scale);
-    ASSERT_TRUE(params) << text;
-    EXPECT_EQ(params->sort_order, order) << text;
-    EXPECT_EQ(params->sort_regions_text, text);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->sort_order, row.order);
+    EXPECT_EQ(params->sort_key, row.key);
+    EXPECT_EQ(params->sort_regions_text, row.sort_regions);
+    EXPECT_EQ(params->sort_using_text, row.sort_using);
   }
-  const std::pair<const char*, SortKey> keys[] = {{"MAX", SortKey::Max},
-                                                  {"Min", SortKey::Min},
-                                                  {"median", SortKey::Median},
-                                                  {"sUm", SortKey::Sum},
-                                                  {"Region_Length", SortKey::RegionLength},
-                                                  {"mean", SortKey::Mean},
-                                                  {"average", SortKey::Mean},
-                                                  {"", SortKey::Mean}};
-  for (const auto& [text, key] : keys) {
-    orsimo::ScaleRegions scale;
-    scale.common.sort_using = text;
-    auto params = orsimo::make_params(scale);
-    ASSERT_TRUE(params) << text;
-    EXPECT_EQ(params->sort_key, key) << text;
-    EXPECT_EQ(params->sort_using_text, text);
-  }
-}
-
-// A scale-regions command line of these lengths.
-orsimo::Cli scale_regions(std::uint64_t up, std::uint64_t down, std::uint64_t body,
-                          std::uint64_t u5, std::uint64_t u3, std::uint64_t bin) {
-  orsimo::ScaleRegions command;
-  command.common.before_region_start_length = up;
-  command.common.after_region_start_length = down;
-  command.common.bin_size = bin;
-  command.region_body_length = body;
-  command.unscaled_5_prime = u5;
-  command.unscaled_3_prime = u3;
-  return command;
 }
 
 TEST(Params, UnusableLengthsAreRejectedAfterTheTexts) {
@@ -207,11 +197,14 @@ TEST(Params, UnusableLengthsAreRejectedAfterTheTexts) {
     std::string error;
   };
   const Row rows[] = {
-      {"bin size 0", scale_regions(0, 0, 0, 0, 0, 0), "--binSize must be at least 1"},
-      {"lengths of 2^63 - 1", scale_regions(kMax - 3, 0, 1, 1, 1, 1), ""},
-      {"lengths of 2^63", scale_regions(kMax, 1, 0, 0, 0, 1), too_long},
-      {"the last length past 2^63", scale_regions(0, 0, 0, 1, kMax, 1), too_long},
-      {"lengths that would wrap to 0", scale_regions(kAll, 1, 0, 0, 0, 1), too_long},
+      {"bin size 0", test_support::scale_regions_command(0, 0, 0, 0, 0, 0),
+       "--binSize must be at least 1"},
+      {"lengths of 2^63 - 1", test_support::scale_regions_command(kMax - 3, 0, 1, 1, 1, 1), ""},
+      {"lengths of 2^63", test_support::scale_regions_command(kMax, 1, 0, 0, 0, 1), too_long},
+      {"the last length past 2^63", test_support::scale_regions_command(0, 0, 0, 1, kMax, 1),
+       too_long},
+      {"lengths that would wrap to 0", test_support::scale_regions_command(kAll, 1, 0, 0, 0, 1),
+       too_long},
       {"reference point before bin size", bad_point, "Unknown reference point: X"},
       {"average type before bin size", bad_average,
        "Invalid --averageTypeBins: y | unknown average type: y"},
@@ -232,15 +225,20 @@ TEST(Params, ColumnsPerSampleAreTheLengthsInWholeBins) {
   orsimo::ReferencePoint point;
   const Row rows[] = {
       {"reference-point defaults", point, 200},
-      {"scale-regions", scale_regions(500, 1500, 1000, 0, 0, 10), 300},
-      {"a part bin left out", scale_regions(500, 1500, 0, 0, 0, 30), 66},
-      {"unscaled ends", scale_regions(500, 1500, 0, 10, 20, 30), 67},
-      {"bin longer than everything", scale_regions(500, 1500, 0, 10, 20, 3000), 0},
+      {"scale-regions", test_support::scale_regions_command(500, 1500, 1000, 0, 0, 10), 300},
+      {"a part bin left out", test_support::scale_regions_command(500, 1500, 0, 0, 0, 30), 66},
+      {"unscaled ends", test_support::scale_regions_command(500, 1500, 0, 10, 20, 30), 67},
+      {"bin longer than everything",
+       test_support::scale_regions_command(500, 1500, 0, 10, 20, 3000), 0},
       // Bin sizes beyond the signed range divide as the numbers they are.
-      {"bin of 2^62", scale_regions(kMax, 0, 0, 0, 0, std::uint64_t{1} << 62), 1},
-      {"bin of 2^63", scale_regions(kMax, 0, 0, 0, 0, std::uint64_t{1} << 63), 0},
+      {"bin of 2^62", test_support::scale_regions_command(kMax, 0, 0, 0, 0, std::uint64_t{1} << 62),
+       1},
+      {"bin of 2^63", test_support::scale_regions_command(kMax, 0, 0, 0, 0, std::uint64_t{1} << 63),
+       0},
       {"bin of 2^64 - 1",
-       scale_regions(kMax, 0, 0, 0, 0, std::numeric_limits<std::uint64_t>::max()), 0},
+       test_support::scale_regions_command(kMax, 0, 0, 0, 0,
+                                           std::numeric_limits<std::uint64_t>::max()),
+       0},
   };
   for (const Row& row : rows) {
     auto params = orsimo::make_params(row.cli);
