@@ -130,12 +130,18 @@ class OrsimoRun(ScratchDirCase):
         status, stderr = self.run_matrix([self.bed], None, "--skipZeros")
         self.assertEqual(status, 0, stderr)
         expected = self.read("out.gz")
-        os.remove(self.out)
         with open("/dev/full", "wb") as full:
-            done = subprocess.run([ORSIMO, "reference-point", "-S", self.bw, "-R", self.bed, "-o",
-                                   self.out, "--skipZeros"], stderr=full, timeout=300)
-        self.assertEqual(done.returncode, 0)
-        self.assertEqual(self.read("out.gz"), expected)
+            # A closed descriptor 2 must not become an output's, which the progress lines would
+            # fill.
+            for name, how in [("full", {"stderr": full}),
+                              ("closed", {"preexec_fn": lambda: os.close(2)})]:
+                with self.subTest(name):
+                    os.remove(self.out)
+                    done = subprocess.run([ORSIMO, "reference-point", "-S", self.bw, "-R",
+                                           self.bed, "-o", self.out, "--skipZeros"],
+                                          timeout=300, **how)
+                    self.assertEqual(done.returncode, 0)
+                    self.assertEqual(self.read("out.gz"), expected)
 
     def test_groups_count_every_label(self):
         bed = self.write("a.bed", "# A\nchr1\t10\t20\nchr2\t10\t20\n")
