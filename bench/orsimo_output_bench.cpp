@@ -202,16 +202,17 @@ int main(int argc, char** argv) {
   }
   if (options.threads == 0) options.threads = platform::usable_processors();
 
-  orsimo::Params params;
-  params.upstream = 500;
-  params.downstream = 1500;
-  params.bin_size = 10;
-  params.reference_point = orsimo::RefPoint::Tss;
-  params.sort_regions = "keep";
-  params.sort_using = "mean";
-  params.threads = options.threads;
-  params.quiet = true;
-  const auto k = static_cast<std::size_t>(orsimo::columns_per_sample(params));
+  // The defaults of the reference-point subcommand.
+  orsimo::ReferencePoint command;
+  command.common.number_of_processors = options.threads;
+  command.common.quiet = true;
+  const auto made = orsimo::make_params(command);
+  if (!made) {
+    fmt::print(stderr, "{}", made.error().report());
+    return 1;
+  }
+  const orsimo::Params& params = *made;
+  const std::size_t k = params.columns_per_sample;
 
   const auto built = Clock::now();
   const orsimo::ScoreMatrix matrix = synthetic_matrix(options, k);

@@ -96,16 +96,11 @@ Result<Inputs> load_inputs(const std::string& dir) {
 
 // The defaults of the reference-point subcommand: 500 bases upstream and 1,500 downstream of the
 // TSS in 10-base bins, averaged.
-orsimo::Params reference_point_params(std::size_t threads) {
-  orsimo::Params params;
-  params.upstream = 500;
-  params.downstream = 1500;
-  params.bin_size = 10;
-  params.reference_point = orsimo::RefPoint::Tss;
-  params.average_type = orsimo::AverageType::Mean;
-  params.threads = threads;
-  params.quiet = true;
-  return params;
+Result<orsimo::Params> reference_point_params(std::size_t threads) {
+  orsimo::ReferencePoint command;
+  command.common.number_of_processors = threads;
+  command.common.quiet = true;
+  return orsimo::make_params(command);
 }
 
 double cpu_seconds() {
@@ -217,18 +212,19 @@ struct RowsRun {
 };
 
 Result<RowsRun> time_rows(const Inputs& inputs, std::size_t threads, std::size_t reps) {
-  const orsimo::Params params = reference_point_params(threads);
-  const std::int64_t k = orsimo::columns_per_sample(params);
+  auto params = reference_point_params(threads);
+  if (!params) return platform::fail(std::move(params.error()));
+  const std::size_t k = params->columns_per_sample;
   // One pool at a time: the pool's parallelism limit is process-wide.
   auto pool = platform::ThreadPool::create(threads);
   if (!pool) return platform::fail(std::move(pool.error()));
   RowsRun run;
-  run.values.resize(inputs.regions.size() * inputs.paths.size() * static_cast<std::size_t>(k));
+  run.values.resize(inputs.regions.size() * inputs.paths.size() * k);
   std::vector<Sample> samples;
   for (std::size_t r = 0; r < reps; ++r) {
     Result<std::vector<orsimo::RowResult>> rows = platform::fail("not computed");
     samples.push_back(measure([&] {
-      rows = orsimo::compute_rows(*pool, inputs.regions, params, inputs.score_files, k, run.values);
+      rows = orsimo::compute_rows(*pool, inputs.regions, *params, inputs.score_files, run.values);
     }));
     if (!rows) return platform::fail(std::move(rows.error()));
     run.rows = std::move(*rows);
@@ -281,14 +277,15 @@ void print_load(std::size_t threads) {
 Result<> run(const Options& options) {
   auto inputs = load_inputs(options.data_dir);
   if (!inputs) return platform::fail(std::move(inputs.error()));
-  const orsimo::Params params = reference_point_params(1);
-  const std::int64_t k = orsimo::columns_per_sample(params);
+  auto params = reference_point_params(1);
+  if (!params) return platform::fail(std::move(params.error()));
   const std::size_t n = options.threads;
   fmt::print("orsimo rows: {} regions x {} score files, {} columns per sample, {} repetitions\n",
-             inputs->regions.size(), inputs->paths.size(), k, options.reps);
+             inputs->regions.size(), inputs->paths.size(), params->columns_per_sample,
+             options.reps);
 
   print_load(n);
-  auto floor = time_floor(*inputs, params, options.reps);
+  auto floor = time_floor(*inputs, *params, options.reps);
   if (!floor) return platform::fail(std::move(floor.error()));
   auto one = time_rows(*inputs, 1, options.reps);
   if (!one) return platform::fail(std::move(one.error()));

@@ -2,6 +2,7 @@
 // report, parameters or an error value, never an exit or a crash.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <variant>
 
 #include "fuzz_support.hpp"
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto params = orsimo::make_params(*parsed);
   if (!params) return 0;
-  if (!orsimo::check_params(*params)) return 0;
-  if (orsimo::columns_per_sample(*params) < 0) fuzz::violated("negative column count");
+  if (params->columns_per_sample > std::numeric_limits<std::int64_t>::max()) {
+    fuzz::violated("more columns than the checked lengths allow");
+  }
   return 0;
 }

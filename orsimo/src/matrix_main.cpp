@@ -13,7 +13,6 @@ platform::Result<> matrix_main(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
   auto params = make_params(cli);
   if (!params) return platform::fail(std::move(params.error()));
-  if (auto usable = check_params(*params); !usable) return usable;
   CommonArgs common = std::visit([](const auto& command) { return command.common; }, cli);
   return platform::out_of_memory_as_error([&] { return run_matrix(std::move(common), *params); });
 }

@@ -15,13 +15,32 @@ constexpr Choice<AverageType> kAverageTypes[] = {
     {"mean", AverageType::Mean}, {"median", AverageType::Median}, {"min", AverageType::Min},
     {"max", AverageType::Max},   {"sum", AverageType::Sum},       {"std", AverageType::Std}};
 
+// An unknown text is not an error: it sorts as the default does.
+SortOrder parse_sort_order(std::string_view text) {
+  static constexpr Choice<SortOrder> kOrders[] = {{"keep", SortOrder::Keep},
+                                                  {"no", SortOrder::No},
+                                                  {"ascend", SortOrder::Ascend},
+                                                  {"descend", SortOrder::Descend}};
+  return platform::cli::choose(kOrders, text, LetterCase::ascii_lower).value_or(SortOrder::Keep);
+}
+
+SortKey parse_sort_key(std::string_view text) {
+  static constexpr Choice<SortKey> kKeys[] = {
+      {"mean", SortKey::Mean}, {"median", SortKey::Median},
+      {"max", SortKey::Max},   {"min", SortKey::Min},
+      {"sum", SortKey::Sum},   {"region_length", SortKey::RegionLength}};
+  return platform::cli::choose(kKeys, text, LetterCase::ascii_lower).value_or(SortKey::Mean);
+}
+
 // Copies what both subcommands share; the lengths of the chosen layout are set by the caller.
 Params common_params(const CommonArgs& common, AverageType average_type) {
   Params params;
   params.min_threshold = common.min_threshold;
   params.max_threshold = common.max_threshold;
-  params.sort_regions = common.sort_regions;
-  params.sort_using = common.sort_using;
+  params.sort_regions_text = common.sort_regions;
+  params.sort_using_text = common.sort_using;
+  params.sort_order = parse_sort_order(common.sort_regions);
+  params.sort_key = parse_sort_key(common.sort_using);
   params.upstream = common.before_region_start_length;
   params.downstream = common.after_region_start_length;
   params.bin_size = common.bin_size;
@@ -53,6 +72,32 @@ platform::Result<AverageType> parse_average_type(std::string_view text) {
   return *type;
 }
 
+// Rejects what no run can work with: a bin size of 0, and lengths that do not add up below 2^63.
+platform::Result<> check_lengths(const Params& params) {
+  // Every zone is divided into bins of this width, and the columns of a sample are counted by it.
+  if (params.bin_size == 0) return platform::fail("--binSize must be at least 1");
+  constexpr std::uint64_t kLimit = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t total = 0;
+  for (std::uint64_t length : {params.upstream, params.downstream, params.body,
+                               params.unscaled_5_prime, params.unscaled_3_prime}) {
+    // The column count is a signed 64-bit quotient of the summed lengths.
+    if (length > kLimit - total) {
+      return platform::fail(
+          "the upstream, downstream, body and unscaled lengths add up to more than {} bases",
+          kLimit);
+    }
+    total += length;
+  }
+  return {};
+}
+
+// Needs the lengths that check_lengths accepts.
+std::size_t columns_of(const Params& params) {
+  const std::uint64_t total = params.upstream + params.downstream + params.body +
+                              params.unscaled_5_prime + params.unscaled_3_prime;
+  return static_cast<std::size_t>(total / params.bin_size);
+}
+
 }  // namespace
 
 platform::Result<Params> make_params(const Cli& cli) {
@@ -74,31 +119,11 @@ platform::Result<Params> make_params(const Cli& cli) {
     params.unscaled_5_prime = command->unscaled_5_prime;
     params.unscaled_3_prime = command->unscaled_3_prime;
   }
-  return params;
-}
-
-platform::Result<> check_params(const Params& params) {
-  // Every zone is divided into bins of this width, and the columns of a sample are counted by it.
-  if (params.bin_size == 0) return platform::fail("--binSize must be at least 1");
-  constexpr std::uint64_t kLimit = std::numeric_limits<std::int64_t>::max();
-  std::uint64_t total = 0;
-  for (std::uint64_t length : {params.upstream, params.downstream, params.body,
-                               params.unscaled_5_prime, params.unscaled_3_prime}) {
-    // The column count is a signed 64-bit quotient of the summed lengths.
-    if (length > kLimit - total) {
-      return platform::fail(
-          "the upstream, downstream, body and unscaled lengths add up to more than {} bases",
-          kLimit);
-    }
-    total += length;
+  if (auto usable = check_lengths(params); !usable) {
+    return platform::fail(std::move(usable.error()));
   }
-  return {};
-}
-
-std::int64_t columns_per_sample(const Params& params) {
-  const std::uint64_t total = params.upstream + params.downstream + params.body +
-                              params.unscaled_5_prime + params.unscaled_3_prime;
-  return static_cast<std::int64_t>(total / params.bin_size);
+  params.columns_per_sample = columns_of(params);
+  return params;
 }
 
 const char* ref_point_name(RefPoint point) {

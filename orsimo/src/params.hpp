@@ -13,12 +13,17 @@ namespace orsimo {
 
 enum class RefPoint { Tss, Tes, Center };
 enum class AverageType { Mean, Median, Min, Max, Sum, Std };
+enum class SortOrder { Keep, No, Ascend, Descend };
+enum class SortKey { Mean, Median, Max, Min, Sum, RegionLength };
 
 struct Params {
   std::optional<double> min_threshold;
   std::optional<double> max_threshold;
-  std::string sort_regions;
-  std::string sort_using;
+  // --sortRegions and --sortUsing as typed, which the matrix header repeats, and what they mean.
+  std::string sort_regions_text;
+  std::string sort_using_text;
+  SortOrder sort_order = SortOrder::Keep;
+  SortKey sort_key = SortKey::Mean;
   std::uint64_t upstream = 0;
   std::uint64_t downstream = 0;
   std::uint64_t body = 0;
@@ -34,21 +39,21 @@ struct Params {
   bool quiet = false;
   std::optional<RefPoint> reference_point;
   AverageType average_type = AverageType::Mean;
+  // Matrix columns of one score file in every row, derived once the lengths are checked:
+  // (upstream + downstream + body + unscaled 5' + unscaled 3') / bin_size.
+  std::size_t columns_per_sample = 0;
 };
 
-// The run parameters of a parsed command line. The reference point is "TSS", "TES" or "CENTER"
-// once ASCII letters are upper-cased, else "Unknown reference point: {}" with the upper-cased
-// text; the average type is exactly "mean", "median", "min", "max", "sum" or "std", else
-// "Invalid --averageTypeBins: {}" over "unknown average type: {}". The reference point is checked
-// first; only the first failure is reported.
+// The run parameters of a parsed command line, or the first reason it cannot run, in this order:
+// - the reference point is "TSS", "TES" or "CENTER" once ASCII letters are upper-cased, else
+//   "Unknown reference point: {}" with the upper-cased text;
+// - the average type is exactly "mean", "median", "min", "max", "sum" or "std", else
+//   "Invalid --averageTypeBins: {}" over "unknown average type: {}";
+// - a bin size of 0 is refused, as are lengths that do not add up below 2^63.
+// The sort order ("keep", "no", "ascend", "descend") and the sort statistic ("mean", "median",
+// "max", "min", "sum", "region_length") are compared after ASCII lowering; any other text means
+// the default (Keep, Mean).
 platform::Result<Params> make_params(const Cli& cli);
-
-// Rejects what no run can work with: a bin size of 0, and lengths that do not add up below 2^63.
-platform::Result<> check_params(const Params& params);
-
-// Number of matrix columns one score file contributes to every row:
-// (upstream + downstream + body + unscaled 5' + unscaled 3') / bin_size. Needs bin_size >= 1.
-std::int64_t columns_per_sample(const Params& params);
 
 // The header names: "TSS", "TES", "center"; "mean", "median", ...
 const char* ref_point_name(RefPoint point);

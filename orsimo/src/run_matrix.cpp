@@ -1,7 +1,6 @@
 #include "orsimo/src/run_matrix.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <span>
@@ -23,6 +22,7 @@
 #include "platform/fs/same_file.hpp"
 #include "platform/memory/malloc_arenas.hpp"
 #include "platform/pool/thread_pool.hpp"
+#include "platform/process/progress.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace orsimo {
@@ -34,11 +34,11 @@ using platform::Result;
 // own cache serves without taking an arena's lock, so two arenas cost no time.
 constexpr int kMallocArenas = 2;
 
-// One progress line on standard error, one write per line, none under --quiet.
+// Every progress line of the run goes through here: none under --quiet.
 template <class... Args>
 void progress(const Params& params, fmt::format_string<Args...> format, Args&&... args) {
   if (params.quiet) return;
-  fmt::print(stderr, format, std::forward<Args>(args)...);
+  platform::progress(fmt::format(format, std::forward<Args>(args)...));
 }
 
 // Refused before any file is read: an output must not overwrite an input or another output.
@@ -86,16 +86,17 @@ std::size_t pool_threads(std::size_t threads, std::size_t regions) {
   return std::min(platform::capped_threads(threads), std::max<std::size_t>(regions, 1));
 }
 
-// Room for one row of samples x k values per region, in region order, with the regions and their
-// group labels. A matrix beyond the address space asks for more values than a vector can hold,
-// which fails as out of memory, as does any other matrix too large for the machine.
-ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k) {
+// Room for one row of samples x columns per sample values per region, in region order, with the
+// regions and their group labels. A matrix beyond the address space asks for more values than a
+// vector can hold, which fails as out of memory, as does any other matrix too large for the
+// machine.
+ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::size_t columns) {
   const auto product = [](std::size_t a, std::size_t b) {
     std::size_t p = 0;
     return __builtin_mul_overflow(a, b, &p) ? std::numeric_limits<std::size_t>::max() : p;
   };
   ScoreMatrix matrix;
-  matrix.cols = product(samples, static_cast<std::size_t>(k));
+  matrix.cols = product(samples, columns);
   matrix.values.resize(product(list.regions.size(), matrix.cols));
   matrix.regions = std::move(list.regions);
   matrix.groups = std::move(list.groups);
@@ -105,19 +106,23 @@ ScoreMatrix allocate_matrix(RegionList list, std::size_t samples, std::int64_t k
 // Computes every row into the matrix on a pool of `pool_threads` threads; the pool and the
 // workers' readers are gone when this returns.
 Result<std::vector<RowResult>> compute_matrix(const Params& params, ScoreMatrix& matrix,
-                                              const std::vector<ScoreFile>& score_files,
-                                              std::int64_t k) {
+                                              const std::vector<ScoreFile>& score_files) {
   auto pool = platform::ThreadPool::create(pool_threads(params.threads, matrix.regions.size()));
   if (!pool) return platform::fail(std::move(pool.error()));
-  return compute_rows(*pool, matrix.regions, params, score_files, k, matrix.values);
+  return compute_rows(*pool, matrix.regions, params, score_files, matrix.values);
 }
 
 // Collects the rows, filters and sorts them as one order, and applies that order once.
 void reorder_matrix(ScoreMatrix& matrix, std::span<const RowResult> rows, const Params& params) {
-  RowOrder order = collect_rows(rows, matrix.regions, matrix.cols, params);
-  if (params.skip_zeros) filter_zero_rows(matrix, order, params);
-  sort_rows(matrix, order, params);
-  apply_row_order(matrix, std::move(order));
+  CollectedRows collected = collect_rows(rows, matrix.regions);
+  progress(params, "[orsimo] Built matrix: {} rows x {} cols ({} dropped due to no data)\n",
+           collected.order.size(), matrix.cols, collected.no_data);
+  if (params.skip_zeros) {
+    filter_zero_rows(matrix, collected.order);
+    progress(params, "[orsimo] After --skipZeros: {} row(s)\n", collected.order.size());
+  }
+  sort_rows(matrix, collected.order, params.sort_order, params.sort_key);
+  apply_row_order(matrix, std::move(collected.order));
 }
 
 // The run's output files, created before any input is read: a folder that is missing or takes no
@@ -195,10 +200,10 @@ Result<> run_matrix(CommonArgs common, const Params& params) {
   if (!score_files) return platform::fail(std::move(score_files.error()));
   const std::vector<std::string> sample_labels =
       make_sample_labels(common.samples_label, *score_files);
-  const std::int64_t k = columns_per_sample(params);
 
-  ScoreMatrix matrix = allocate_matrix(std::move(*list), score_files->size(), k);
-  auto rows = compute_matrix(params, matrix, *score_files, k);
+  ScoreMatrix matrix =
+      allocate_matrix(std::move(*list), score_files->size(), params.columns_per_sample);
+  auto rows = compute_matrix(params, matrix, *score_files);
   if (!rows) return platform::fail(std::move(rows.error()));
   reorder_matrix(matrix, *rows, params);
 

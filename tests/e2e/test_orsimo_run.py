@@ -99,6 +99,50 @@ class OrsimoRun(ScratchDirCase):
         self.assertEqual(self.run_matrix([self.bed], None, "--quiet"), (0, ""))
         self.assertTrue(os.path.exists(self.out))
 
+    def test_progress_lines_of_rows_without_data_and_of_the_zero_row_filter(self):
+        # chr2 has no values in the score file and chr9 is not in it: their rows have no data.
+        with_data = "chr1\t1000\t2000\tg1\t0\t+\n"
+        without_data = "chr2\t100\t200\tg2\t0\t-\nchr9\t1\t5\tg3\t0\t+\n"
+        loading = "[orsimo] Loading 1 BED file(s) and 1 bigWig file(s)\n"
+        runs = [
+            ("rows without data are kept", with_data + without_data, [],
+             loading + "[orsimo] Parsed 3 region(s) in 1 group(s)\n"
+             "[orsimo] Built matrix: 3 rows x 200 cols (2 dropped due to no data)\n"
+             f"[orsimo] Wrote {self.out} (3 rows)\n"),
+            ("--skipZeros drops them", with_data + without_data, ["--skipZeros"],
+             loading + "[orsimo] Parsed 3 region(s) in 1 group(s)\n"
+             "[orsimo] Built matrix: 3 rows x 200 cols (2 dropped due to no data)\n"
+             "[orsimo] After --skipZeros: 1 row(s)\n"
+             f"[orsimo] Wrote {self.out} (1 rows)\n"),
+            ("--skipZeros leaves no row", without_data, ["--skipZeros"],
+             loading + "[orsimo] Parsed 2 region(s) in 1 group(s)\n"
+             "[orsimo] Built matrix: 2 rows x 200 cols (2 dropped due to no data)\n"
+             "[orsimo] After --skipZeros: 0 row(s)\n"
+             f"[orsimo] Wrote {self.out} (0 rows)\n"),
+            ("--quiet", with_data + without_data, ["--skipZeros", "--quiet"], ""),
+        ]
+        for name, regions, extra, stderr in runs:
+            with self.subTest(name):
+                bed = self.write("regions.bed", regions)
+                self.assertEqual(self.run_matrix([bed], None, *extra), (0, stderr))
+
+    def test_a_standard_error_that_takes_no_line_does_not_fail_the_run(self):
+        status, stderr = self.run_matrix([self.bed], None, "--skipZeros")
+        self.assertEqual(status, 0, stderr)
+        expected = self.read("out.gz")
+        with open("/dev/full", "wb") as full:
+            # A closed descriptor 2 must not become an output's, which the progress lines would
+            # fill.
+            for name, how in [("full", {"stderr": full}),
+                              ("closed", {"preexec_fn": lambda: os.close(2)})]:
+                with self.subTest(name):
+                    os.remove(self.out)
+                    done = subprocess.run([ORSIMO, "reference-point", "-S", self.bw, "-R",
+                                           self.bed, "-o", self.out, "--skipZeros"],
+                                          timeout=300, **how)
+                    self.assertEqual(done.returncode, 0)
+                    self.assertEqual(self.read("out.gz"), expected)
+
     def test_groups_count_every_label(self):
         bed = self.write("a.bed", "# A\nchr1\t10\t20\nchr2\t10\t20\n")
         status, stderr = self.run_matrix([bed], None, "--numberOfProcessors", "0")

@@ -90,53 +90,69 @@ const char* const kCommonOptionsHelp =
     "  -q, --quiet\n"
     "          Quiet mode\n";
 
-std::string reference_point_help() {
-  return std::string(
-             "Compute the score matrix relative to a reference point (TSS, TES, or center)\n"
-             "\n"
-             "Usage: orsimo reference-point [OPTIONS] --scoreFileName <SCORE_FILE_NAME>... "
-             "--regionsFileName <REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>\n"
-             "\n") +
-         kCommonOptionsHelp +
-         "      --referencePoint <REFERENCE_POINT>\n"
-         "          Reference point: TSS, TES, or center [default: TSS]\n"
+// The help of a subcommand: what it does, its usage, the common options, then its own.
+std::string subcommand_help(const std::string& name, const std::string& about,
+                            const std::string& own_options) {
+  return about + "\n\nUsage: orsimo " + name +
+         " [OPTIONS] --scoreFileName <SCORE_FILE_NAME>... --regionsFileName "
+         "<REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>\n\n" +
+         kCommonOptionsHelp + own_options +
          "  -h, --help\n"
          "          Print help\n";
 }
 
-std::string scale_regions_help() {
-  return std::string(
-             "Scale all regions to the same length and compute the score matrix\n"
-             "\n"
-             "Usage: orsimo scale-regions [OPTIONS] --scoreFileName <SCORE_FILE_NAME>... "
-             "--regionsFileName <REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>\n"
-             "\n") +
-         kCommonOptionsHelp +
-         "  -m, --regionBodyLength <REGION_BODY_LENGTH>\n"
-         "          Length in bases to which the body is scaled [default: 1000]\n"
-         "      --unscaled5prime <UNSCALED_5_PRIME>\n"
-         "          Length to leave un-scaled at the 5' end [default: 0]\n"
-         "      --unscaled3prime <UNSCALED_3_PRIME>\n"
-         "          Length to leave un-scaled at the 3' end [default: 0]\n"
-         "  -h, --help\n"
-         "          Print help\n";
-}
+const std::string kReferencePointHelp =
+    subcommand_help("reference-point",
+                    "Compute the score matrix relative to a reference point (TSS, TES, or center)",
+                    "      --referencePoint <REFERENCE_POINT>\n"
+                    "          Reference point: TSS, TES, or center [default: TSS]\n");
 
-struct Outcome {
-  std::string text;
-  bool to_stdout;
-  int status;
-};
+const std::string kScaleRegionsHelp = subcommand_help(
+    "scale-regions", "Scale all regions to the same length and compute the score matrix",
+    "  -m, --regionBodyLength <REGION_BODY_LENGTH>\n"
+    "          Length in bases to which the body is scaled [default: 1000]\n"
+    "      --unscaled5prime <UNSCALED_5_PRIME>\n"
+    "          Length to leave un-scaled at the 5' end [default: 0]\n"
+    "      --unscaled3prime <UNSCALED_3_PRIME>\n"
+    "          Length to leave un-scaled at the 3' end [default: 0]\n");
 
 std::vector<std::string> command_line(std::vector<std::string> args) {
   args.insert(args.begin(), "/usr/local/bin/orsimo");
   return args;
 }
 
-Outcome report_of(std::vector<std::string> args) {
-  auto parsed = orsimo::try_parse_cli(command_line(std::move(args)));
-  if (parsed) return {"(parsed)", false, -1};
-  return {parsed.error().text(), parsed.error().to_stdout, parsed.error().status};
+// `args` after "reference-point" and its three required options.
+std::vector<std::string> reference_point_args(std::vector<std::string> args) {
+  args.insert(args.begin(), {"reference-point", "-S", "a.bw", "-R", "r.bed", "-o", "m.gz"});
+  return args;
+}
+
+// A command line (after the program's path) and the report it gives instead of a Cli: the whole
+// text, where it goes and the exit status.
+struct ReportRow {
+  std::vector<std::string> args;
+  std::string text;
+  bool to_stdout = false;
+  int status = 2;
+};
+
+// A command-line error: its text and the hint, on standard error, status 2.
+ReportRow error_row(std::vector<std::string> args, const std::string& text) {
+  return {std::move(args), text + kHint};
+}
+
+void expect_reports(const std::vector<ReportRow>& rows) {
+  for (const ReportRow& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    auto parsed = orsimo::try_parse_cli(command_line(row.args));
+    if (parsed) {
+      ADD_FAILURE() << "parsed";
+      continue;
+    }
+    EXPECT_EQ(parsed.error().text(), row.text);
+    EXPECT_EQ(parsed.error().to_stdout, row.to_stdout);
+    EXPECT_EQ(parsed.error().status, row.status);
+  }
 }
 
 Cli cli_of(std::vector<std::string> args) {
@@ -147,44 +163,26 @@ Cli cli_of(std::vector<std::string> args) {
 
 // A reference-point command line with the three required options and `args`.
 ReferencePoint reference_point(std::vector<std::string> args) {
-  args.insert(args.begin(), {"reference-point", "-S", "a.bw", "-R", "r.bed", "-o", "m.gz"});
-  Cli cli = cli_of(std::move(args));
+  Cli cli = cli_of(reference_point_args(std::move(args)));
   EXPECT_TRUE(std::holds_alternative<ReferencePoint>(cli));
   return std::holds_alternative<ReferencePoint>(cli) ? std::get<ReferencePoint>(cli)
                                                      : ReferencePoint{};
 }
 
-std::string error_in_reference_point(std::vector<std::string> args) {
-  args.insert(args.begin(), {"reference-point", "-S", "a.bw", "-R", "r.bed", "-o", "m.gz"});
-  return report_of(std::move(args)).text;
-}
-
 TEST(OrsimoCli, HelpVersionAndNoArguments) {
-  struct Row {
-    std::vector<std::string> args;
-    std::string text;
-    bool to_stdout;
-    int status;
-  };
-  const std::vector<Row> rows = {
+  expect_reports({
       {{}, kTopHelp, false, 2},
       {{"--help"}, kTopHelp, true, 0},
       {{"-h"}, kTopHelp, true, 0},
       {{"help"}, kTopHelp, true, 0},
       {{"-V"}, "orsimo 0.1.0\n", true, 0},
       {{"--version"}, "orsimo 0.1.0\n", true, 0},
-      {{"reference-point", "--help"}, reference_point_help(), true, 0},
-      {{"reference-point", "-S", "a.bw", "-h"}, reference_point_help(), true, 0},
-      {{"help", "reference-point"}, reference_point_help(), true, 0},
-      {{"scale-regions", "-h"}, scale_regions_help(), true, 0},
-      {{"help", "scale-regions"}, scale_regions_help(), true, 0},
-  };
-  for (const Row& row : rows) {
-    const Outcome outcome = report_of(row.args);
-    EXPECT_EQ(outcome.text, row.text) << ::testing::PrintToString(row.args);
-    EXPECT_EQ(outcome.to_stdout, row.to_stdout) << ::testing::PrintToString(row.args);
-    EXPECT_EQ(outcome.status, row.status) << ::testing::PrintToString(row.args);
-  }
+      {{"reference-point", "--help"}, kReferencePointHelp, true, 0},
+      {{"reference-point", "-S", "a.bw", "-h"}, kReferencePointHelp, true, 0},
+      {{"help", "reference-point"}, kReferencePointHelp, true, 0},
+      {{"scale-regions", "-h"}, kScaleRegionsHelp, true, 0},
+      {{"help", "scale-regions"}, kScaleRegionsHelp, true, 0},
+  });
 }
 
 TEST(OrsimoCli, CommandLineErrors) {
@@ -193,49 +191,40 @@ TEST(OrsimoCli, CommandLineErrors) {
   const std::string required_usage =
       "\nUsage: orsimo reference-point --scoreFileName <SCORE_FILE_NAME>... --regionsFileName "
       "<REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>";
-  struct Row {
-    std::vector<std::string> args;
-    std::string text;
-  };
-  const std::vector<Row> rows = {
-      {{"reference-point"},
-       "error: the following required arguments were not provided:\n"
-       "  --scoreFileName <SCORE_FILE_NAME>...\n"
-       "  --regionsFileName <REGIONS_FILE_NAME>...\n"
-       "  --outFileName <OUT_FILE_NAME>\n" +
-           required_usage + "\n"},
-      {{"scale-regions", "-o", "m.gz", "-m", "0"},
-       "error: the following required arguments were not provided:\n"
-       "  --scoreFileName <SCORE_FILE_NAME>...\n"
-       "  --regionsFileName <REGIONS_FILE_NAME>...\n\n"
-       "Usage: orsimo scale-regions --scoreFileName <SCORE_FILE_NAME>... --regionsFileName "
-       "<REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME> --regionBodyLength "
-       "<REGION_BODY_LENGTH>\n"},
-      {{"reference-point", "-V"}, "error: unexpected argument '-V' found\n" + rp_usage},
-      {{"-S", "a.bw", "reference-point"}, "error: unexpected argument '-S' found\n" + top_usage},
-      {{"matrix"}, "error: unrecognized subcommand 'matrix'\n" + top_usage},
-      {{"scale"},
-       "error: unrecognized subcommand 'scale'\n\n"
-       "  tip: a similar subcommand exists: 'scale-regions'\n" +
-           top_usage},
-      {{"help", "matrix"}, "error: unrecognized subcommand 'matrix'\n" + top_usage},
-      {{"--scoreFileNam", "a.bw", "scale-regions"},
-       "error: unexpected argument '--scoreFileNam' found\n\n"
-       "  tip: 'scale-regions --scoreFileName' exists\n" +
-           top_usage},
-      {{"reference-point", "-S", "-R", "r.bed"},
-       "error: a value is required for '--scoreFileName <SCORE_FILE_NAME>...' but none was "
-       "supplied\n"},
-      {{"reference-point", "-R", "r.bed", "-S"},
-       "error: a value is required for '--scoreFileName <SCORE_FILE_NAME>...' but none was "
-       "supplied\n"},
-  };
-  for (const Row& row : rows) {
-    const Outcome outcome = report_of(row.args);
-    EXPECT_EQ(outcome.text, row.text + kHint) << ::testing::PrintToString(row.args);
-    EXPECT_FALSE(outcome.to_stdout);
-    EXPECT_EQ(outcome.status, 2);
-  }
+  expect_reports({
+      error_row({"reference-point"},
+                "error: the following required arguments were not provided:\n"
+                "  --scoreFileName <SCORE_FILE_NAME>...\n"
+                "  --regionsFileName <REGIONS_FILE_NAME>...\n"
+                "  --outFileName <OUT_FILE_NAME>\n" +
+                    required_usage + "\n"),
+      error_row({"scale-regions", "-o", "m.gz", "-m", "0"},
+                "error: the following required arguments were not provided:\n"
+                "  --scoreFileName <SCORE_FILE_NAME>...\n"
+                "  --regionsFileName <REGIONS_FILE_NAME>...\n\n"
+                "Usage: orsimo scale-regions --scoreFileName <SCORE_FILE_NAME>... "
+                "--regionsFileName <REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME> "
+                "--regionBodyLength <REGION_BODY_LENGTH>\n"),
+      error_row({"reference-point", "-V"}, "error: unexpected argument '-V' found\n" + rp_usage),
+      error_row({"-S", "a.bw", "reference-point"},
+                "error: unexpected argument '-S' found\n" + top_usage),
+      error_row({"matrix"}, "error: unrecognized subcommand 'matrix'\n" + top_usage),
+      error_row({"scale"},
+                "error: unrecognized subcommand 'scale'\n\n"
+                "  tip: a similar subcommand exists: 'scale-regions'\n" +
+                    top_usage),
+      error_row({"help", "matrix"}, "error: unrecognized subcommand 'matrix'\n" + top_usage),
+      error_row({"--scoreFileNam", "a.bw", "scale-regions"},
+                "error: unexpected argument '--scoreFileNam' found\n\n"
+                "  tip: 'scale-regions --scoreFileName' exists\n" +
+                    top_usage),
+      error_row({"reference-point", "-S", "-R", "r.bed"},
+                "error: a value is required for '--scoreFileName <SCORE_FILE_NAME>...' but none "
+                "was supplied\n"),
+      error_row({"reference-point", "-R", "r.bed", "-S"},
+                "error: a value is required for '--scoreFileName <SCORE_FILE_NAME>...' but none "
+                "was supplied\n"),
+  });
 }
 
 TEST(OrsimoCli, ErrorsWithinASubcommand) {
@@ -243,53 +232,51 @@ TEST(OrsimoCli, ErrorsWithinASubcommand) {
   const std::string used_usage =
       "\nUsage: orsimo reference-point --scoreFileName <SCORE_FILE_NAME>... --regionsFileName "
       "<REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>";
-  struct Row {
-    std::vector<std::string> args;  // after reference-point -S a.bw -R r.bed -o m.gz
-    std::string text;
-  };
-  const std::vector<Row> rows = {
-      {{"--binSize=-1"},
-       "error: invalid value '-1' for '--binSize <BIN_SIZE>': invalid digit found in string\n"},
-      {{"--binSize", "1.5"},
-       "error: invalid value '1.5' for '--binSize <BIN_SIZE>': invalid digit found in string\n"},
-      {{"-b", "18446744073709551616"},
-       "error: invalid value '18446744073709551616' for '--beforeRegionStartLength "
-       "<BEFORE_REGION_START_LENGTH>': number too large to fit in target type\n"},
-      {{"--scale", "x"}, "error: invalid value 'x' for '--scale <SCALE>': invalid float literal\n"},
-      {{"--minThreshold="},
-       "error: invalid value '' for '--minThreshold <MIN_THRESHOLD>': cannot parse float from "
-       "empty string\n"},
-      {{"--binSize", "5", "--binSize", "6"},
-       "error: the argument '--binSize <BIN_SIZE>' cannot be used multiple times\n" + rp_usage},
-      {{"--quiet", "-q"},
-       "error: the argument '--quiet' cannot be used multiple times\n" + rp_usage},
-      {{"-o", "n.gz"},
-       "error: the argument '--outFileName <OUT_FILE_NAME>' cannot be used multiple times\n" +
-           rp_usage},
-      {{"--regionBodyLength", "5"},
-       "error: unexpected argument '--regionBodyLength' found\n" + used_usage + "\n"},
-      {{"--binsize", "5"},
-       "error: unexpected argument '--binsize' found\n\n"
-       "  tip: a similar argument exists: '--binSize'\n" +
-           used_usage + " --binSize <BIN_SIZE>\n"},
-      {{"-m", "5"}, "error: unexpected argument '-m' found\n" + rp_usage},
-      {{"extra.bw"}, "error: unexpected argument 'extra.bw' found\n" + rp_usage},
-      {{"--verbose=1"},
-       "error: unexpected value '1' for '--verbose' found; no more were expected\n" + used_usage +
-           " --verbose\n"},
-      {{"--samplesLabel", "\xff"},
-       "error: invalid UTF-8 was detected in one or more arguments\n" + rp_usage},
-  };
-  for (const Row& row : rows) {
-    const std::string text = error_in_reference_point(row.args);
-    EXPECT_EQ(text, row.text + kHint) << ::testing::PrintToString(row.args);
-  }
-  EXPECT_EQ(
-      report_of({"scale-regions", "-S", "a", "-R", "b", "-o", "c", "--referencePoint", "TES"}).text,
-      std::string("error: unexpected argument '--referencePoint' found\n\n"
-                  "Usage: orsimo scale-regions --scoreFileName <SCORE_FILE_NAME>... "
-                  "--regionsFileName <REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>\n") +
-          kHint);
+  expect_reports({
+      error_row(
+          reference_point_args({"--binSize=-1"}),
+          "error: invalid value '-1' for '--binSize <BIN_SIZE>': invalid digit found in string\n"),
+      error_row(
+          reference_point_args({"--binSize", "1.5"}),
+          "error: invalid value '1.5' for '--binSize <BIN_SIZE>': invalid digit found in string\n"),
+      error_row(reference_point_args({"-b", "18446744073709551616"}),
+                "error: invalid value '18446744073709551616' for '--beforeRegionStartLength "
+                "<BEFORE_REGION_START_LENGTH>': number too large to fit in target type\n"),
+      error_row(reference_point_args({"--scale", "x"}),
+                "error: invalid value 'x' for '--scale <SCALE>': invalid float literal\n"),
+      error_row(
+          reference_point_args({"--minThreshold="}),
+          "error: invalid value '' for '--minThreshold <MIN_THRESHOLD>': cannot parse float from "
+          "empty string\n"),
+      error_row(
+          reference_point_args({"--binSize", "5", "--binSize", "6"}),
+          "error: the argument '--binSize <BIN_SIZE>' cannot be used multiple times\n" + rp_usage),
+      error_row(reference_point_args({"--quiet", "-q"}),
+                "error: the argument '--quiet' cannot be used multiple times\n" + rp_usage),
+      error_row(
+          reference_point_args({"-o", "n.gz"}),
+          "error: the argument '--outFileName <OUT_FILE_NAME>' cannot be used multiple times\n" +
+              rp_usage),
+      error_row(reference_point_args({"--regionBodyLength", "5"}),
+                "error: unexpected argument '--regionBodyLength' found\n" + used_usage + "\n"),
+      error_row(reference_point_args({"--binsize", "5"}),
+                "error: unexpected argument '--binsize' found\n\n"
+                "  tip: a similar argument exists: '--binSize'\n" +
+                    used_usage + " --binSize <BIN_SIZE>\n"),
+      error_row(reference_point_args({"-m", "5"}),
+                "error: unexpected argument '-m' found\n" + rp_usage),
+      error_row(reference_point_args({"extra.bw"}),
+                "error: unexpected argument 'extra.bw' found\n" + rp_usage),
+      error_row(reference_point_args({"--verbose=1"}),
+                "error: unexpected value '1' for '--verbose' found; no more were expected\n" +
+                    used_usage + " --verbose\n"),
+      error_row(reference_point_args({"--samplesLabel", "\xff"}),
+                "error: invalid UTF-8 was detected in one or more arguments\n" + rp_usage),
+      error_row({"scale-regions", "-S", "a", "-R", "b", "-o", "c", "--referencePoint", "TES"},
+                "error: unexpected argument '--referencePoint' found\n\n"
+                "Usage: orsimo scale-regions --scoreFileName <SCORE_FILE_NAME>... "
+                "--regionsFileName <REGIONS_FILE_NAME>... --outFileName <OUT_FILE_NAME>\n"),
+  });
 }
 
 TEST(OrsimoCli, DefaultsOfReferencePoint) {

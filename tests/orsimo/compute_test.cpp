@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "../common/orsimo_params.hpp"
 #include "orsimo/src/rows/finish_row.hpp"
 
 namespace orsimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::point_params;
+using test_support::scaled_params;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Small score files written with pyBigWig: every base of chr1 (and of 1) holds a value derived from
@@ -88,9 +91,8 @@ class ScoreFiles : public ::testing::Test {
   static Row row_of(const Region& region, const Params& params,
                     const std::vector<ScoreFile>& files) {
     RowWorkspace workspace;
-    const std::int64_t k = columns_per_sample(params);
-    std::vector<float> values(files.size() * static_cast<std::size_t>(k), -1.0f);
-    const auto result = compute_row(region, params, files, k, values, workspace);
+    std::vector<float> values(files.size() * params.columns_per_sample, -1.0f);
+    const auto result = compute_row(region, params, files, values, workspace);
     EXPECT_TRUE(result.has_value()) << result.error().report();
     if (!result) return {};
     return {result->removed ? std::nullopt : std::optional(std::move(values)), result->no_data};
@@ -107,15 +109,6 @@ Region region_of(std::string chrom, std::int64_t start, std::int64_t end, char s
   region.blocks = {{start, end}};
   region.strand = strand;
   return region;
-}
-
-Params tss(std::uint64_t up, std::uint64_t down, std::uint64_t bin = 10) {
-  Params params;
-  params.upstream = up;
-  params.downstream = down;
-  params.bin_size = bin;
-  params.reference_point = RefPoint::Tss;
-  return params;
 }
 
 // Means of consecutive 10-base bins of the base values start, start + 1, ...
@@ -247,29 +240,29 @@ TEST(FinishRow, ThresholdsAndScale) {
 
 TEST_F(ScoreFiles, FlankAndBodyCutAtTheChromosomeEnd) {
   // Upstream [800, 900); downstream [900, 1100) cut to [900, 1000) with 10 bins; 10 NaN at the end.
-  const Row row = row_of(region_of("chr1", 900, 950), tss(100, 200), {ucsc()});
+  const Row row = row_of(region_of("chr1", 900, 950), point_params(100, 200, 10), {ucsc()});
   EXPECT_FALSE(row.no_data);
   expect_values(row.values, concat({bin_means(800, 10), bin_means(900, 10), nans(10)}));
 }
 
 TEST_F(ScoreFiles, MinusStrandIsReversedAfterPadding) {
   // Block part [750, 950) (extended before the start), flank [950, 1000) after the cut: 25 bins.
-  const Row row = row_of(region_of("chr1", 900, 950, '-'), tss(100, 200), {ucsc()});
+  const Row row = row_of(region_of("chr1", 900, 950, '-'), point_params(100, 200, 10), {ucsc()});
   std::vector<float> genomic = concat({bin_means(750, 20), bin_means(950, 5), nans(5)});
   std::reverse(genomic.begin(), genomic.end());
   expect_values(row.values, genomic);
 }
 
 TEST_F(ScoreFiles, BasesBeforePositionZeroAreMissing) {
-  const Row row = row_of(region_of("chr1", 50, 100), tss(100, 50), {ucsc()});
+  const Row row = row_of(region_of("chr1", 50, 100), point_params(100, 50, 10), {ucsc()});
   expect_values(row.values, concat({nans(5), bin_means(0, 5), bin_means(50, 5)}));
   // An interval wholly before 0 makes no query and reads as missing.
-  const Row before = row_of(region_of("chr1", 0, 10), tss(100, 10), {ucsc()});
+  const Row before = row_of(region_of("chr1", 0, 10), point_params(100, 10, 10), {ucsc()});
   expect_values(before.values, concat({nans(10), bin_means(0, 1)}));
 }
 
 TEST_F(ScoreFiles, GapsAreMissingOrZero) {
-  Params params = tss(0, 140);
+  Params params = point_params(0, 140, 10);
   const Region region = region_of("chr1", 495, 635);
   expect_values(row_of(region, params, {ucsc()}).values,
                 concat({{497.0f}, nans(9), {602.0f, 609.5f, 619.5f, 629.5f}}));
@@ -279,7 +272,7 @@ TEST_F(ScoreFiles, GapsAreMissingOrZero) {
 }
 
 TEST_F(ScoreFiles, ChromosomeAliases) {
-  const Params params = tss(0, 10);
+  const Params params = point_params(0, 10, 10);
   struct Case {
     const char* chrom;
     ScoreFile file;
@@ -297,7 +290,7 @@ TEST_F(ScoreFiles, ChromosomeAliases) {
 }
 
 TEST_F(ScoreFiles, NaNStoredInTheFileIsMissing) {
-  Params params = tss(0, 10);
+  Params params = point_params(0, 10, 10);
   params.average_type = AverageType::Sum;
   const std::vector<ScoreFile> files = {score_file("stored_nan.bw", {{"chr1", 100}})};
   expect_values(row_of(region_of("chr1", 0, 10), params, files).values, {8.0f});
@@ -308,20 +301,19 @@ TEST_F(ScoreFiles, ZoneWithoutBinsStillTakesItsBases) {
   auto reader = platform::bigwig::Reader::open(path("ucsc.bw"));
   ASSERT_TRUE(reader.has_value());
   const std::vector<Zone> zones = {{{{200, 205}}, 0}, {{{205, 305}}, 10}};
-  Params params;
-  params.bin_size = 10;
+  const Params params = point_params(0, 120, 10);  // 12 columns
   SampleBuffers buffers;
   std::vector<float> out;
-  sample_segment(*reader, ucsc(), "chr1", zones, params, 12, buffers, out);
+  sample_segment(*reader, ucsc(), "chr1", zones, params, buffers, out);
   expect_values(out, bin_means(205, 10));
-  // The caller's zones are not clipped; a chromosome the file lacks gives k NaN values.
-  sample_segment(*reader, ucsc(), "chrX", zones, params, 12, buffers, out);
+  // The caller's zones are not clipped; a chromosome the file lacks gives a NaN value per column.
+  sample_segment(*reader, ucsc(), "chrX", zones, params, buffers, out);
   expect_values(out, nans(12));
   EXPECT_EQ(zones[1].bins, 10u);
 }
 
 TEST_F(ScoreFiles, ThresholdsSeeTheValuesBeforeTheScale) {
-  Params params = tss(0, 20);
+  Params params = point_params(0, 20, 10);
   params.scale = 2.0;
   params.max_threshold = 114.5;
   const Region region = region_of("chr1", 100, 120);
@@ -332,7 +324,7 @@ TEST_F(ScoreFiles, ThresholdsSeeTheValuesBeforeTheScale) {
 }
 
 TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
-  Params params = tss(100, 200);
+  Params params = point_params(100, 200, 10);
   Row row = row_of(region_of("chr2", 100, 200), params, {ucsc(), ensembl()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, nans(60));
@@ -343,7 +335,8 @@ TEST_F(ScoreFiles, UnknownChromosomeHasNoData) {
 }
 
 TEST_F(ScoreFiles, SamplesKeepTheirOrderOnTheMinusStrand) {
-  const Row row = row_of(region_of("chr1", 100, 120, '-'), tss(0, 20), {ucsc(), ensembl()});
+  const Row row =
+      row_of(region_of("chr1", 100, 120, '-'), point_params(0, 20, 10), {ucsc(), ensembl()});
   expect_values(row.values, {114.5f, 104.5f, 229.0f, 209.0f});
 }
 
@@ -354,7 +347,7 @@ TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
   std::vector<float> values(4);
   ::testing::internal::CaptureStderr();
   const auto row =
-      compute_row(region_of("chr1", 100, 120), tss(0, 20), files, 2, values, workspace);
+      compute_row(region_of("chr1", 100, 120), point_params(0, 20, 10), files, values, workspace);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error when opening: \"" + files[1].path + "\"\n");
   ASSERT_FALSE(row.has_value());
@@ -365,7 +358,7 @@ TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
   const std::vector<ScoreFile> one = {score_file("gone.bw", {{"chr1", 1000}})};
   const std::vector<std::string> gone = {one[0].path};
   RowWorkspace other;
-  const auto missing = compute_row(region_of("chr1", 100, 120), tss(0, 20), one, 2,
+  const auto missing = compute_row(region_of("chr1", 100, 120), point_params(0, 20, 10), one,
                                    std::span(values).first(2), other);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().report(), "Error: Opening " + gone[0] + "\n\nCaused by:\n" +
@@ -374,11 +367,7 @@ TEST_F(ScoreFiles, ScoreFileThatTheThreadCannotOpenFailsTheRow) {
 }
 
 TEST_F(ScoreFiles, ScaledBodyShorterThanOneBinHasNoData) {
-  Params params;
-  params.upstream = 10;
-  params.downstream = 10;
-  params.body = 100;
-  params.bin_size = 10;
+  Params params = scaled_params(10, 10, 100, 0, 0, 10);
   Row row = row_of(region_of("chr1", 100, 109), params, {ucsc()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, nans(12));
@@ -390,11 +379,7 @@ TEST_F(ScoreFiles, ScaledBodyShorterThanOneBinHasNoData) {
 }
 
 TEST_F(ScoreFiles, ScaledBodyIsReadAlongItsBases) {
-  Params params;
-  params.upstream = 10;
-  params.downstream = 10;
-  params.body = 20;
-  params.bin_size = 10;
+  Params params = scaled_params(10, 10, 20, 0, 0, 10);
   params.average_type = AverageType::Min;
   // Body [100, 140) in 2 bins of 20 bases.
   expect_values(row_of(region_of("chr1", 100, 140), params, {ucsc()}).values,
@@ -402,7 +387,7 @@ TEST_F(ScoreFiles, ScaledBodyIsReadAlongItsBases) {
 }
 
 TEST_F(ScoreFiles, NoColumns) {
-  const Row row = row_of(region_of("chr1", 100, 120), tss(5, 4), {ucsc()});
+  const Row row = row_of(region_of("chr1", 100, 120), point_params(5, 4, 10), {ucsc()});
   EXPECT_TRUE(row.no_data);
   expect_values(row.values, {});
 }
@@ -417,12 +402,10 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
     regions.push_back(region_of(chroms[random() % 4], start, end, "+-."[random() % 3]));
   }
   const std::vector<ScoreFile> files = {ucsc(), ensembl(), both()};
-  Params params = tss(150, 250);
-  params.reference_point = RefPoint::Center;
+  Params params = point_params(150, 250, 10, RefPoint::Center);
   params.average_type = AverageType::Std;
-  const std::int64_t k = columns_per_sample(params);
 
-  const std::size_t width = files.size() * static_cast<std::size_t>(k);
+  const std::size_t width = files.size() * params.columns_per_sample;
   struct Rows {
     std::vector<RowResult> results;
     std::vector<float> values;
@@ -431,7 +414,7 @@ TEST_F(ScoreFiles, SameRowsWithOneAndEightThreads) {
     auto pool = platform::ThreadPool::create(threads);
     EXPECT_TRUE(pool.has_value());
     Rows rows{{}, std::vector<float>(regions.size() * width, -1.0f)};
-    auto results = compute_rows(*pool, regions, params, files, k, rows.values);
+    auto results = compute_rows(*pool, regions, params, files, rows.values);
     EXPECT_TRUE(results.has_value());
     if (results) rows.results = std::move(*results);
     return rows;
@@ -456,14 +439,13 @@ TEST_F(ScoreFiles, RowsStopAtTheFirstFailure) {
   for (int i = 0; i < 200; ++i) regions.push_back(region_of("chr1", 10 * i, 10 * i + 20));
   const std::vector<ScoreFile> files = {ucsc(), score_file("gone.bw", {{"chr1", 1000}})};
   const std::vector<std::string> paths = {files[0].path, files[1].path};
-  const Params params = tss(0, 20);
-  const std::int64_t k = columns_per_sample(params);
+  const Params params = point_params(0, 20, 10);
   for (const std::size_t threads : {1u, 8u}) {
     SCOPED_TRACE(threads);
     auto pool = platform::ThreadPool::create(threads);
     ASSERT_TRUE(pool.has_value());
-    std::vector<float> values(regions.size() * 2 * static_cast<std::size_t>(k));
-    const auto rows = compute_rows(*pool, regions, params, files, k, values);
+    std::vector<float> values(regions.size() * 2 * params.columns_per_sample);
+    const auto rows = compute_rows(*pool, regions, params, files, values);
     ASSERT_FALSE(rows.has_value());
     EXPECT_EQ(rows.error().report(), "Error: Opening " + paths[1] + "\n\nCaused by:\n" +
                                          "    0: opening bigwig " + paths[1] + "\n" +

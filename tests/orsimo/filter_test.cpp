@@ -12,21 +12,14 @@ using orsimo::test::matrix_of_groups;
 using orsimo::test::row_names;
 
 // The filter applied on its own: every row, less those it drops.
-void filter_all(orsimo::ScoreMatrix& matrix, const orsimo::Params& params) {
+void filter_all(orsimo::ScoreMatrix& matrix) {
   orsimo::RowOrder order = orsimo::test::all_rows(matrix);
-  orsimo::filter_zero_rows(matrix, order, params);
+  orsimo::filter_zero_rows(matrix, order);
   orsimo::apply_row_order(matrix, std::move(order));
 }
 
 const float kNan = std::nanf("");
 const float kInf = std::numeric_limits<float>::infinity();
-
-orsimo::Params quiet_params() {
-  orsimo::Params params;
-  params.quiet = true;
-  params.skip_zeros = true;
-  return params;
-}
 
 TEST(ZeroRowFilter, RemovesRowsWithoutValuesOrWithAZeroMean) {
   // r0 [0,0] r1 [1,-1] r2 [0,NaN] r3 [-0,NaN] r4 [NaN,0.5] r5 [NaN,NaN] r6 [3,0] r7 [inf,-inf]
@@ -34,7 +27,7 @@ TEST(ZeroRowFilter, RemovesRowsWithoutValuesOrWithAZeroMean) {
       {0, 0, 0, 0, 1, 1, 1, 1},
       {0, 0, 1, -1, 0, kNan, -0.0f, kNan, kNan, 0.5f, kNan, kNan, 3, 0, kInf, -kInf}, 2,
       {"a", "b"});
-  filter_all(matrix, quiet_params());
+  filter_all(matrix);
   EXPECT_EQ(row_names(matrix), (std::vector<std::string>{"r4", "r6", "r7"}));
   ASSERT_EQ(matrix.values.size(), 6u);
   EXPECT_TRUE(std::isnan(matrix.values[0]));
@@ -48,33 +41,15 @@ TEST(ZeroRowFilter, RemovesRowsWithoutValuesOrWithAZeroMean) {
 
 TEST(ZeroRowFilter, KeepsRowsOfZerosWithOneNonZeroValue) {
   auto matrix = matrix_of_groups({0}, {0, 0, 3}, 3, {"a"});
-  filter_all(matrix, quiet_params());
+  filter_all(matrix);
   EXPECT_EQ(row_names(matrix), (std::vector<std::string>{"r0"}));
 }
 
 TEST(ZeroRowFilter, WithoutColumnsEveryRowGoes) {
   auto matrix = matrix_of_groups({0, 1}, {}, 0, {"a", "b"});
-  filter_all(matrix, quiet_params());
+  filter_all(matrix);
   EXPECT_EQ(matrix.rows(), 0u);
   EXPECT_EQ(matrix.group_boundaries, (std::vector<std::size_t>{0, 0}));
-}
-
-TEST(ZeroRowFilter, WritesItsProgressLineUnlessQuiet) {
-  auto matrix = matrix_of_groups({0, 0}, {1, 0}, 1, {"a"});
-  orsimo::Params params;
-  params.skip_zeros = true;
-  testing::internal::CaptureStderr();
-  filter_all(matrix, params);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orsimo] After --skipZeros: 1 row(s)\n");
-
-  auto empty = matrix_of_groups({}, {}, 1, {"a"});
-  testing::internal::CaptureStderr();
-  filter_all(empty, params);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[orsimo] After --skipZeros: 0 row(s)\n");
-
-  testing::internal::CaptureStderr();
-  filter_all(matrix, quiet_params());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

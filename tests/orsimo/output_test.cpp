@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 
+#include "../common/orsimo_params.hpp"
 #include "../common/temp_dir.hpp"
 #include "orsimo/src/outputs/matrix.hpp"
 #include "orsimo/src/outputs/matrix_values.hpp"
@@ -26,30 +27,15 @@ using orsimo::test::ScratchDir;
 using orsimo::test::write_matrix_at;
 using orsimo::test::write_matrix_values_at;
 using orsimo::test::write_sorted_regions_at;
+using test_support::point_params;
+using test_support::scaled_params;
 
 const float kNan = std::nanf("");
 const float kInf = std::numeric_limits<float>::infinity();
 
-// reference-point with every default.
-orsimo::Params reference_point_params() {
-  orsimo::Params params;
-  params.upstream = 500;
-  params.downstream = 1500;
-  params.bin_size = 10;
-  params.reference_point = orsimo::RefPoint::Tss;
-  params.sort_regions = "keep";
-  params.sort_using = "mean";
-  params.threads = 1;
-  params.quiet = true;
-  return params;
-}
-
-// Two samples of two columns each.
+// Two columns per sample.
 orsimo::Params small_params() {
-  orsimo::Params params = reference_point_params();
-  params.upstream = 10;
-  params.downstream = 10;
-  return params;
+  return point_params(10, 10, 10);
 }
 
 std::string matrix_text(const orsimo::ScoreMatrix& matrix, const std::vector<std::string>& labels,
@@ -86,7 +72,8 @@ TEST(MatrixFile, HeaderLineOfADefaultReferencePointRun) {
   for (int i = 0; i < 3; ++i)
     regions.push_back(make_region("chr1", {{i * 100, i * 100 + 50}}, "g"));
   const auto matrix = make_matrix(std::move(regions), std::vector<float>(3 * 400, 1.0f), 400);
-  const std::string text = matrix_text(matrix, {"a", "b"}, reference_point_params());
+  const std::string text =
+      matrix_text(matrix, {"a", "b"}, test_support::params_of(orsimo::ReferencePoint{}));
   EXPECT_EQ(
       header_of(text),
       R"(@{"bin avg type":"mean","bin size":[10,10],"body":[0,0],"downstream":[1500,1500],"group_boundaries":[0,3],"group_labels":["genes"],"max threshold":null,"min threshold":null,"missing data as zero":false,"nan after end":false,"proc number":1,"ref point":["TSS","TSS"],"sample_boundaries":[0,200,400],"sample_labels":["a","b"],"scale":1.0,"skip zeros":false,"sort regions":"keep","sort using":"mean","unscaled 3 prime":[0,0],"unscaled 5 prime":[0,0],"upstream":[500,500],"verbose":false})");
@@ -103,12 +90,9 @@ TEST(MatrixFile, HeaderLineOfADefaultReferencePointRun) {
 }
 
 TEST(MatrixFile, HeaderOfAScaleRegionsRunWithSettingsAsTyped) {
-  orsimo::Params params = reference_point_params();
-  params.reference_point.reset();
-  params.body = 1000;
-  params.unscaled_5_prime = 0;
-  params.sort_regions = "Descend";
-  params.sort_using = "MAX";
+  orsimo::Params params = scaled_params(500, 1500, 1000, 0, 0, 10);
+  params.sort_regions_text = "Descend";
+  params.sort_using_text = "MAX";
   params.min_threshold = 2.5;
   params.max_threshold = 1e20;
   params.scale = 0.000001;
@@ -171,9 +155,7 @@ TEST(MatrixFile, RowMeansAreRoundedTo32BitsAndNanForBothInfinities) {
 
 TEST(MatrixFile, RowsWithoutColumnsEndAfterTheStrand) {
   auto matrix = matrix_of_groups({0}, {}, 0, {"g"});
-  orsimo::Params params = small_params();
-  params.upstream = params.downstream = 0;
-  const std::string text = matrix_text(matrix, {"s"}, params);
+  const std::string text = matrix_text(matrix, {"s"}, point_params(0, 0, 10));
   EXPECT_EQ(text.substr(text.find('\n') + 1), "chr1\t0\t5\tr0\tnan\t.\n");
 }
 
@@ -214,8 +196,7 @@ orsimo::ScoreMatrix large_matrix() {
 
 TEST(MatrixFile, TheTextIsTheSameAtAnyThreadCount) {
   const auto matrix = large_matrix();
-  orsimo::Params params = small_params();
-  params.upstream = 1490;  // k = 150
+  orsimo::Params params = point_params(1490, 10, 10);  // 150 columns per sample
   const std::string one = matrix_text(matrix, {"s1", "s2"}, params);
   EXPECT_GT(one.size(), 8u * 256 * 1024);
   for (const std::size_t threads : {2, 8}) {
@@ -231,8 +212,7 @@ TEST(MatrixFile, TheTextIsTheSameAtAnyThreadCount) {
 TEST(PlainTextMatrix, TheFileIsTheSameAtAnyThreadCount) {
   ScratchDir dir;
   const auto matrix = large_matrix();
-  orsimo::Params params = small_params();
-  params.upstream = 1490;
+  orsimo::Params params = point_params(1490, 10, 10);
   std::vector<std::string> files;
   for (const std::size_t threads : {1, 3, 8}) {
     params.threads = threads;
@@ -260,8 +240,7 @@ TEST(OutputFiles, AMissingDirectoryFailsTheCreationNamingThePath) {
 TEST(OutputFiles, AFullDeviceEndsEachWriterWithTheSystemsErrorUnderThePath) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
   const auto matrix = large_matrix();
-  orsimo::Params params = small_params();
-  params.upstream = 1490;
+  orsimo::Params params = point_params(1490, 10, 10);
   const std::string full =
       "Error: writing /dev/full\n\nCaused by:\n"
       "    No space left on device (os error 28)\n";
@@ -332,15 +311,14 @@ TEST(PlainTextMatrix, WholeFileWithFourDecimalValues) {
 TEST(PlainTextMatrix, HeaderRepeatsEachLabelOncePerColumn) {
   ScratchDir dir;
   const auto path = dir.file("values.tab");
-  orsimo::Params params = small_params();
-  params.upstream = 20;  // k = 3
   auto empty = matrix_of_groups({}, {}, 3, {"g"});
-  ASSERT_TRUE(write_matrix_values_at(path, empty, {"s1"}, params).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, empty, {"s1"}, point_params(20, 10, 10)).has_value());
   EXPECT_EQ(read_bytes(path), "#s1\ts1\ts1\n");
 
-  params.upstream = params.downstream = 0;  // k = 0: the tabs between samples stay
+  // No columns: the tabs between samples stay.
   auto no_columns = matrix_of_groups({0, 0}, {}, 0, {"g"});
-  ASSERT_TRUE(write_matrix_values_at(path, no_columns, {"a", "b", "c"}, params).has_value());
+  ASSERT_TRUE(write_matrix_values_at(path, no_columns, {"a", "b", "c"}, point_params(0, 0, 10))
+                  .has_value());
   EXPECT_EQ(read_bytes(path), "#\t\t\n\n\n");
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "../common/orsimo_params.hpp"
+
 namespace {
 
 using orsimo::AverageType;
@@ -109,8 +111,11 @@ TEST(Params, FieldsComeFromTheCommandLine) {
   EXPECT_EQ(params->threads, 64u);
   EXPECT_TRUE(params->missing_data_as_zero && params->skip_zeros && params->nan_after_end &&
               params->verbose && params->quiet);
-  EXPECT_EQ(params->sort_regions, "DESCEND");
-  EXPECT_EQ(params->sort_using, "foo");
+  EXPECT_EQ(params->sort_regions_text, "DESCEND");
+  EXPECT_EQ(params->sort_using_text, "foo");
+  EXPECT_EQ(params->sort_order, orsimo::SortOrder::Descend);
+  EXPECT_EQ(params->sort_key, orsimo::SortKey::Mean);
+  EXPECT_EQ(params->columns_per_sample, 5u);
   EXPECT_EQ(params->reference_point, RefPoint::Tes);
 
   orsimo::ScaleRegions scale;
@@ -124,8 +129,11 @@ TEST(Params, FieldsComeFromTheCommandLine) {
   EXPECT_EQ(scaled->unscaled_3_prime, 13u);
   EXPECT_FALSE(scaled->reference_point);
   EXPECT_FALSE(scaled->min_threshold);
-  EXPECT_EQ(scaled->sort_regions, "keep");
-  EXPECT_EQ(scaled->sort_using, "mean");
+  EXPECT_EQ(scaled->sort_regions_text, "keep");
+  EXPECT_EQ(scaled->sort_using_text, "mean");
+  EXPECT_EQ(scaled->sort_order, orsimo::SortOrder::Keep);
+  EXPECT_EQ(scaled->sort_key, orsimo::SortKey::Mean);
+  EXPECT_EQ(scaled->columns_per_sample, 202u);
 }
 
 TEST(Params, ThreadsAreAtLeastOne) {
@@ -137,47 +145,105 @@ TEST(Params, ThreadsAreAtLeastOne) {
   }
 }
 
-TEST(Params, UnusableSettingsAreRejected) {
-  orsimo::Params params;
-  params.bin_size = 0;
-  EXPECT_EQ(chain(orsimo::check_params(params).error()), "--binSize must be at least 1");
-  params.bin_size = 1;
-  params.upstream = std::numeric_limits<std::int64_t>::max();
-  EXPECT_TRUE(orsimo::check_params(params));
-  params.downstream = 1;
-  EXPECT_EQ(chain(orsimo::check_params(params).error()),
-            "the upstream, downstream, body and unscaled lengths add up to more than "
-            "9223372036854775807 bases");
-  params.upstream = std::numeric_limits<std::uint64_t>::max();
-  params.downstream = 1;  // would wrap to 0 unchecked
-  EXPECT_FALSE(orsimo::check_params(params));
+TEST(Params, SortTextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
+  using orsimo::SortKey;
+  using orsimo::SortOrder;
+  struct Row {
+    const char* sort_regions;
+    const char* sort_using;
+    SortOrder order;
+    SortKey key;
+  };
+  const Row rows[] = {
+      {"ASCEND", "MAX", SortOrder::Ascend, SortKey::Max},
+      {"Descend", "Min", SortOrder::Descend, SortKey::Min},
+      {"No", "median", SortOrder::No, SortKey::Median},
+      {"keep", "sUm", SortOrder::Keep, SortKey::Sum},
+      {"NO", "Region_Length", SortOrder::No, SortKey::RegionLength},
+      {"ascending", "mean", SortOrder::Keep, SortKey::Mean},
+      {"asc", "average", SortOrder::Keep, SortKey::Mean},
+      {"", "", SortOrder::Keep, SortKey::Mean},
+      {"\xc3\x89", "region length", SortOrder::Keep, SortKey::Mean},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.sort_regions) + " / " + row.sort_using);
+    orsimo::ScaleRegions scale;
+    scale.common.sort_regions = row.sort_regions;
+    scale.common.sort_using = row.sort_using;
+    auto params = orsimo::make_params(scale);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params->sort_order, row.order);
+    EXPECT_EQ(params->sort_key, row.key);
+    EXPECT_EQ(params->sort_regions_text, row.sort_regions);
+    EXPECT_EQ(params->sort_using_text, row.sort_using);
+  }
 }
 
-TEST(Params, ColumnsPerSample) {
-  orsimo::Params params;
-  params.upstream = 500;
-  params.downstream = 1500;
-  params.bin_size = 10;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 200);
-  params.body = 1000;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 300);
-  params.body = 0;
-  params.bin_size = 30;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 66);
-  params.unscaled_5_prime = 10;
-  params.unscaled_3_prime = 20;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 67);
-  params.bin_size = 3000;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 0);
-  // Bin sizes beyond the signed range divide as the numbers they are.
-  params.upstream = std::numeric_limits<std::int64_t>::max();
-  params.downstream = params.unscaled_5_prime = params.unscaled_3_prime = 0;
-  params.bin_size = std::uint64_t{1} << 62;
-  EXPECT_EQ(orsimo::columns_per_sample(params), 1);
-  for (const std::uint64_t huge :
-       {std::uint64_t{1} << 63, std::numeric_limits<std::uint64_t>::max()}) {
-    params.bin_size = huge;
-    EXPECT_EQ(orsimo::columns_per_sample(params), 0);
+TEST(Params, UnusableLengthsAreRejectedAfterTheTexts) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  const std::string too_long =
+      "the upstream, downstream, body and unscaled lengths add up to more than "
+      "9223372036854775807 bases";
+  orsimo::ReferencePoint bad_point;
+  bad_point.reference_point = "x";
+  bad_point.common.bin_size = 0;
+  orsimo::ReferencePoint bad_average;
+  bad_average.common.average_type_bins = "y";
+  bad_average.common.bin_size = 0;
+  struct Row {
+    const char* name;
+    orsimo::Cli cli;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"bin size 0", test_support::scale_regions_command(0, 0, 0, 0, 0, 0),
+       "--binSize must be at least 1"},
+      {"lengths of 2^63 - 1", test_support::scale_regions_command(kMax - 3, 0, 1, 1, 1, 1), ""},
+      {"lengths of 2^63", test_support::scale_regions_command(kMax, 1, 0, 0, 0, 1), too_long},
+      {"the last length past 2^63", test_support::scale_regions_command(0, 0, 0, 1, kMax, 1),
+       too_long},
+      {"lengths that would wrap to 0", test_support::scale_regions_command(kAll, 1, 0, 0, 0, 1),
+       too_long},
+      {"reference point before bin size", bad_point, "Unknown reference point: X"},
+      {"average type before bin size", bad_average,
+       "Invalid --averageTypeBins: y | unknown average type: y"},
+  };
+  for (const Row& row : rows) {
+    auto params = orsimo::make_params(row.cli);
+    EXPECT_EQ(params ? "" : chain(params.error()), row.error) << row.name;
+  }
+}
+
+TEST(Params, ColumnsPerSampleAreTheLengthsInWholeBins) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Row {
+    const char* name;
+    orsimo::Cli cli;
+    std::size_t columns;
+  };
+  orsimo::ReferencePoint point;
+  const Row rows[] = {
+      {"reference-point defaults", point, 200},
+      {"scale-regions", test_support::scale_regions_command(500, 1500, 1000, 0, 0, 10), 300},
+      {"a part bin left out", test_support::scale_regions_command(500, 1500, 0, 0, 0, 30), 66},
+      {"unscaled ends", test_support::scale_regions_command(500, 1500, 0, 10, 20, 30), 67},
+      {"bin longer than everything",
+       test_support::scale_regions_command(500, 1500, 0, 10, 20, 3000), 0},
+      // Bin sizes beyond the signed range divide as the numbers they are.
+      {"bin of 2^62", test_support::scale_regions_command(kMax, 0, 0, 0, 0, std::uint64_t{1} << 62),
+       1},
+      {"bin of 2^63", test_support::scale_regions_command(kMax, 0, 0, 0, 0, std::uint64_t{1} << 63),
+       0},
+      {"bin of 2^64 - 1",
+       test_support::scale_regions_command(kMax, 0, 0, 0, 0,
+                                           std::numeric_limits<std::uint64_t>::max()),
+       0},
+  };
+  for (const Row& row : rows) {
+    auto params = orsimo::make_params(row.cli);
+    ASSERT_TRUE(params) << row.name;
+    EXPECT_EQ(params->columns_per_sample, row.columns) << row.name;
   }
 }
 

@@ -84,18 +84,13 @@ TEST(ApplyRowOrder, CollectionFilterAndSortShareOneOrder) {
   auto matrix = matrix_of_groups({1, 0, 1, 0, 1, 0}, {5, 0, 2, 7, 9, 3}, 1, {"a", "b"});
   const std::vector<orsimo::RowResult> rows = {{false, false}, {false, false}, {false, false},
                                                {false, false}, {true, false},  {false, false}};
-  orsimo::Params params;
-  params.quiet = true;
-  params.skip_zeros = true;
-  params.sort_regions = "descend";
-  RowOrder order = orsimo::collect_rows(rows, matrix.regions, matrix.cols, params);
+  RowOrder order = orsimo::collect_rows(rows, matrix.regions).order;
   EXPECT_EQ(order, (RowOrder{1, 3, 5, 0, 2}));
-  orsimo::filter_zero_rows(matrix, order, params);
+  orsimo::filter_zero_rows(matrix, order);
   EXPECT_EQ(order, (RowOrder{3, 5, 0, 2}));
-  orsimo::sort_rows(matrix, order, params);
+  orsimo::sort_rows(matrix, order, orsimo::SortOrder::Descend, orsimo::SortKey::Mean);
   EXPECT_EQ(order, (RowOrder{3, 5, 0, 2}));
-  params.sort_regions = "ascend";
-  orsimo::sort_rows(matrix, order, params);
+  orsimo::sort_rows(matrix, order, orsimo::SortOrder::Ascend, orsimo::SortKey::Mean);
   EXPECT_EQ(order, (RowOrder{5, 3, 2, 0}));
   orsimo::apply_row_order(matrix, std::move(order));
   EXPECT_EQ(row_names(matrix), (Names{"r5", "r3", "r2", "r0"}));

@@ -15,40 +15,13 @@ using orsimo::test::row_names;
 
 const float kNan = std::nanf("");
 
-orsimo::Params sort_params(std::string regions, std::string using_ = "mean") {
-  orsimo::Params params;
-  params.sort_regions = std::move(regions);
-  params.sort_using = std::move(using_);
-  params.quiet = true;
-  return params;
-}
-
 using Names = std::vector<std::string>;
 
 // The sort applied on its own to every row.
-void sort_all(orsimo::ScoreMatrix& matrix, const orsimo::Params& params) {
+void sort_all(orsimo::ScoreMatrix& matrix, SortOrder sort_order, SortKey key = SortKey::Mean) {
   orsimo::RowOrder order = orsimo::test::all_rows(matrix);
-  orsimo::sort_rows(matrix, order, params);
+  orsimo::sort_rows(matrix, order, sort_order, key);
   orsimo::apply_row_order(matrix, std::move(order));
-}
-
-TEST(SortSettings, TextsAreRecognisedAfterAsciiLoweringAndFallBackOtherwise) {
-  EXPECT_EQ(orsimo::parse_sort_order("ASCEND"), SortOrder::Ascend);
-  EXPECT_EQ(orsimo::parse_sort_order("Descend"), SortOrder::Descend);
-  EXPECT_EQ(orsimo::parse_sort_order("No"), SortOrder::No);
-  EXPECT_EQ(orsimo::parse_sort_order("keep"), SortOrder::Keep);
-  EXPECT_EQ(orsimo::parse_sort_order("ascending"), SortOrder::Keep);
-  EXPECT_EQ(orsimo::parse_sort_order("asc"), SortOrder::Keep);
-  EXPECT_EQ(orsimo::parse_sort_order(""), SortOrder::Keep);
-  EXPECT_EQ(orsimo::parse_sort_order("\xc3\x89"), SortOrder::Keep);
-
-  EXPECT_EQ(orsimo::parse_sort_key("MAX"), SortKey::Max);
-  EXPECT_EQ(orsimo::parse_sort_key("Min"), SortKey::Min);
-  EXPECT_EQ(orsimo::parse_sort_key("median"), SortKey::Median);
-  EXPECT_EQ(orsimo::parse_sort_key("sUm"), SortKey::Sum);
-  EXPECT_EQ(orsimo::parse_sort_key("Region_Length"), SortKey::RegionLength);
-  EXPECT_EQ(orsimo::parse_sort_key("average"), SortKey::Mean);
-  EXPECT_EQ(orsimo::parse_sort_key(""), SortKey::Mean);
 }
 
 double key_of(SortKey key, std::vector<float> values) {
@@ -87,52 +60,55 @@ TEST(SortRows, NanKeysGoLastAndEqualKeysKeepTheirOrder) {
   // keys 3, NaN, 1, 1
   const std::vector<float> values{3, kNan, 1, 1};
   auto ascend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
-  sort_all(ascend, sort_params("ascend"));
+  sort_all(ascend, SortOrder::Ascend);
   EXPECT_EQ(row_names(ascend), (Names{"r2", "r3", "r0", "r1"}));
   EXPECT_EQ(ascend.values[2], 3.0f);
   EXPECT_TRUE(std::isnan(ascend.values[3]));
 
   auto descend = matrix_of_groups({0, 0, 0, 0}, values, 1, {"g"});
-  sort_all(descend, sort_params("descend"));
+  sort_all(descend, SortOrder::Descend);
   EXPECT_EQ(row_names(descend), (Names{"r0", "r2", "r3", "r1"}));
 }
 
 TEST(SortRows, RowsStayInTheirGroupsAndGroupsKeepTheirOrder) {
   auto matrix = matrix_of_groups({0, 0, 0, 1, 1, 1}, {5, 7, 6, 1, 3, 2}, 1, {"a", "b"});
-  sort_all(matrix, sort_params("ASCEND"));
+  sort_all(matrix, SortOrder::Ascend);
   EXPECT_EQ(row_names(matrix), (Names{"r0", "r2", "r1", "r3", "r5", "r4"}));
   EXPECT_EQ(matrix.values, (std::vector<float>{5, 6, 7, 1, 2, 3}));
   EXPECT_EQ(matrix.group_boundaries, (std::vector<std::size_t>{0, 3, 6}));
 }
 
 TEST(SortRows, OnlyAscendAndDescendChangeTheOrder) {
-  for (const char* order : {"no", "keep", "ascending", "", "NO"}) {
+  for (const SortOrder order : {SortOrder::No, SortOrder::Keep}) {
     auto matrix = matrix_of_groups({0, 0, 0}, {3, 1, 2}, 1, {"a"});
-    sort_all(matrix, sort_params(order));
-    EXPECT_EQ(row_names(matrix), (Names{"r0", "r1", "r2"})) << order;
+    sort_all(matrix, order);
+    EXPECT_EQ(row_names(matrix), (Names{"r0", "r1", "r2"})) << static_cast<int>(order);
   }
   auto empty = matrix_of_groups({}, {}, 1, {"a"});
-  sort_all(empty, sort_params("descend"));
+  sort_all(empty, SortOrder::Descend);
   EXPECT_EQ(empty.group_boundaries, (std::vector<std::size_t>{0, 0}));
 }
 
-TEST(SortRows, TheStatisticComesFromSortUsing) {
+TEST(SortRows, TheStatisticIsTheSortKey) {
   // r0 [0, 10]  r1 [4, 5]  r2 [-1, 12]: mean 5, 4.5, 5.5; max 10, 5, 12; min 0, 4, -1.
   const std::vector<float> values{0, 10, 4, 5, -1, 12};
   struct Row {
-    const char* sort_using;
+    const char* name;
+    SortKey key;
     Names expected;
   };
   const Row rows[] = {
-      {"mean", {"r1", "r0", "r2"}},          {"average", {"r1", "r0", "r2"}},
-      {"MAX", {"r1", "r0", "r2"}},           {"min", {"r2", "r0", "r1"}},
-      {"sum", {"r1", "r0", "r2"}},           {"median", {"r1", "r0", "r2"}},
-      {"region_length", {"r0", "r1", "r2"}},
+      {"mean", SortKey::Mean, {"r1", "r0", "r2"}},
+      {"max", SortKey::Max, {"r1", "r0", "r2"}},
+      {"min", SortKey::Min, {"r2", "r0", "r1"}},
+      {"sum", SortKey::Sum, {"r1", "r0", "r2"}},
+      {"median", SortKey::Median, {"r1", "r0", "r2"}},
+      {"region_length", SortKey::RegionLength, {"r0", "r1", "r2"}},
   };
   for (const Row& row : rows) {
     auto matrix = matrix_of_groups({0, 0, 0}, values, 2, {"a"});
-    sort_all(matrix, sort_params("ascend", row.sort_using));
-    EXPECT_EQ(row_names(matrix), row.expected) << row.sort_using;
+    sort_all(matrix, SortOrder::Ascend, row.key);
+    EXPECT_EQ(row_names(matrix), row.expected) << row.name;
   }
 }
 
@@ -143,7 +119,7 @@ TEST(SortRows, LongGroupsSortStablyLikeShortOnes) {
   for (int i = 0; i < 45; ++i) values.push_back(static_cast<float>(i % 5));
   values[7] = kNan;
   auto matrix = matrix_of_groups(groups, values, 1, {"a"});
-  sort_all(matrix, sort_params("descend"));
+  sort_all(matrix, SortOrder::Descend);
   Names expected;
   for (int key = 4; key >= 0; --key) {
     for (int i = 0; i < 45; ++i) {

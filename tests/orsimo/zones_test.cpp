@@ -5,9 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "../common/orsimo_params.hpp"
+
 namespace orsimo {
 namespace {
 
+using test_support::point_params;
+using test_support::scaled_params;
 using Intervals = std::vector<Interval>;
 
 Region region_of(Intervals blocks, char strand = '+') {
@@ -16,29 +20,6 @@ Region region_of(Intervals blocks, char strand = '+') {
   region.blocks = std::move(blocks);
   region.strand = strand;
   return region;
-}
-
-Params point_params(std::uint64_t up, std::uint64_t down, std::uint64_t bin,
-                    std::optional<RefPoint> point = RefPoint::Tss, bool nan_after_end = false) {
-  Params params;
-  params.upstream = up;
-  params.downstream = down;
-  params.bin_size = bin;
-  params.reference_point = point;
-  params.nan_after_end = nan_after_end;
-  return params;
-}
-
-Params scaled_params(std::uint64_t up, std::uint64_t down, std::uint64_t body, std::uint64_t u5,
-                     std::uint64_t u3, std::uint64_t bin) {
-  Params params;
-  params.upstream = up;
-  params.downstream = down;
-  params.body = body;
-  params.unscaled_5_prime = u5;
-  params.unscaled_3_prime = u3;
-  params.bin_size = bin;
-  return params;
 }
 
 struct ExpectedZone {

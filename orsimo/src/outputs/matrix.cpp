@@ -39,7 +39,7 @@ json::Array text_array(const std::vector<std::string>& texts) {
 std::string header_line(const ScoreMatrix& matrix, const std::vector<std::string>& sample_labels,
                         const Params& params) {
   const std::size_t samples = sample_labels.size();
-  const auto k = static_cast<std::uint64_t>(columns_per_sample(params));
+  const std::uint64_t k = params.columns_per_sample;
   // The lengths as given: a bin size may be any 64-bit number.
   const auto length = [&](std::uint64_t value) { return repeated(json::Value(value), samples); };
 
@@ -70,8 +70,8 @@ std::string header_line(const ScoreMatrix& matrix, const std::vector<std::string
   header.put("sample_labels", text_array(sample_labels));
   header.put("scale", finite_or_null(params.scale));
   header.put("skip zeros", params.skip_zeros);
-  header.put("sort regions", params.sort_regions);
-  header.put("sort using", params.sort_using);
+  header.put("sort regions", params.sort_regions_text);
+  header.put("sort using", params.sort_using_text);
   header.put("unscaled 3 prime", length(params.unscaled_3_prime));
   header.put("unscaled 5 prime", length(params.unscaled_5_prime));
   header.put("upstream", length(params.upstream));

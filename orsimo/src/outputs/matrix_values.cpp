@@ -12,16 +12,16 @@ namespace {
 
 // "#" and one label per column; the tab between two samples stays even when a sample has no
 // column.
-std::string header_line(const std::vector<std::string>& sample_labels, std::int64_t k) {
+std::string header_line(const std::vector<std::string>& sample_labels, std::size_t k) {
   std::string line = "#";
   bool first = true;
   for (const std::string& label : sample_labels) {
-    for (std::int64_t i = 0; i < k; ++i) {
+    for (std::size_t i = 0; i < k; ++i) {
       if (!first) line.push_back('\t');
       line += label;
       first = false;
     }
-    if (k <= 0) {
+    if (k == 0) {
       if (!first) line.push_back('\t');
       first = false;
     }
@@ -47,7 +47,7 @@ void append_row(std::string& text, std::span<const float> row) {
 platform::Result<> write_matrix_values(platform::AtomicOutput& file, const ScoreMatrix& matrix,
                                        const std::vector<std::string>& sample_labels,
                                        const Params& params) {
-  if (auto written = file.write(header_line(sample_labels, columns_per_sample(params))); !written) {
+  if (auto written = file.write(header_line(sample_labels, params.columns_per_sample)); !written) {
     return written;
   }
 

@@ -1,10 +1,7 @@
 #include "orsimo/src/reorder/filter.hpp"
 
-#include <cstdio>
 #include <optional>
 #include <span>
-
-#include <fmt/format.h>
 
 #include "orsimo/src/row_mean.hpp"
 
@@ -22,9 +19,8 @@ bool keeps_row(std::span<const float> row) {
 
 }  // namespace
 
-void filter_zero_rows(const ScoreMatrix& matrix, RowOrder& order, const Params& params) {
+void filter_zero_rows(const ScoreMatrix& matrix, RowOrder& order) {
   std::erase_if(order, [&](std::size_t r) { return !keeps_row(matrix.row(r)); });
-  if (!params.quiet) fmt::print(stderr, "[orsimo] After --skipZeros: {} row(s)\n", order.size());
 }
 
 }  // namespace orsimo

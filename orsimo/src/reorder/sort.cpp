@@ -3,34 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "orsimo/src/median.hpp"
 #include "orsimo/src/stable_sort.hpp"
-#include "platform/cli/choice.hpp"
 
 namespace orsimo {
-
-SortOrder parse_sort_order(std::string_view text) {
-  using platform::cli::Choice;
-  static constexpr Choice<SortOrder> kOrders[] = {{"keep", SortOrder::Keep},
-                                                  {"no", SortOrder::No},
-                                                  {"ascend", SortOrder::Ascend},
-                                                  {"descend", SortOrder::Descend}};
-  return platform::cli::choose(kOrders, text, platform::cli::LetterCase::ascii_lower)
-      .value_or(SortOrder::Keep);
-}
-
-SortKey parse_sort_key(std::string_view text) {
-  using platform::cli::Choice;
-  static constexpr Choice<SortKey> kKeys[] = {
-      {"mean", SortKey::Mean}, {"median", SortKey::Median},
-      {"max", SortKey::Max},   {"min", SortKey::Min},
-      {"sum", SortKey::Sum},   {"region_length", SortKey::RegionLength}};
-  return platform::cli::choose(kKeys, text, platform::cli::LetterCase::ascii_lower)
-      .value_or(SortKey::Mean);
-}
 
 double row_sort_key(SortKey key, std::span<const float> values, const Region& region,
                     SortKeyScratch& scratch) {
@@ -71,10 +49,8 @@ double row_sort_key(SortKey key, std::span<const float> values, const Region& re
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-void sort_rows(const ScoreMatrix& matrix, RowOrder& order, const Params& params) {
-  const SortOrder sort_order = parse_sort_order(params.sort_regions);
+void sort_rows(const ScoreMatrix& matrix, RowOrder& order, SortOrder sort_order, SortKey key) {
   if (sort_order != SortOrder::Ascend && sort_order != SortOrder::Descend) return;
-  const SortKey key = parse_sort_key(params.sort_using);
   const std::size_t cols = matrix.cols;
 
   // Keys by row position; only the rows in `order` get one.

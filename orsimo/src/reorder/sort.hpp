@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "orsimo/src/params.hpp"
@@ -11,13 +10,6 @@
 #include "orsimo/src/rows/score_matrix.hpp"
 
 namespace orsimo {
-
-enum class SortOrder { Keep, No, Ascend, Descend };
-enum class SortKey { Mean, Median, Max, Min, Sum, RegionLength };
-
-// The texts are compared after ASCII lowering; an unrecognised text means the default (Keep, Mean).
-SortOrder parse_sort_order(std::string_view text);
-SortKey parse_sort_key(std::string_view text);
 
 // Working space of row_sort_key, reused from row to row so that rows need no allocation each.
 struct SortKeyScratch {
@@ -31,6 +23,6 @@ double row_sort_key(SortKey key, std::span<const float> values, const Region& re
 
 // For Ascend or Descend, reorders every run of rows of one group in `order` by their key, stably,
 // NaN keys last; rows never leave their run. Other orders leave `order` as it is.
-void sort_rows(const ScoreMatrix& matrix, RowOrder& order, const Params& params);
+void sort_rows(const ScoreMatrix& matrix, RowOrder& order, SortOrder sort_order, SortKey key);
 
 }  // namespace orsimo

@@ -34,8 +34,8 @@ platform::Result<> fill_reader_cache(std::vector<platform::bigwig::Reader>& read
   return {};
 }
 
-// Lays one score file's values into its k columns: after the leading NaN columns, cut at k or
-// padded with NaN at the genomic right end (the columns arrive filled with NaN).
+// Lays one score file's values into its columns: after the leading NaN columns, cut at the last
+// column or padded with NaN at the genomic right end (the columns arrive filled with NaN).
 void place_segment(std::span<const float> segment, std::int64_t leading_nan,
                    std::span<float> columns) {
   const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(leading_nan, 0));
@@ -51,12 +51,12 @@ bool has_number(std::span<const float> values) {
 }  // namespace
 
 platform::Result<RowResult> compute_row(const Region& region, const Params& params,
-                                        std::span<const ScoreFile> score_files, std::int64_t k,
+                                        std::span<const ScoreFile> score_files,
                                         std::span<float> row, RowWorkspace& workspace) {
   if (auto opened = fill_reader_cache(workspace.readers, score_files); !opened) {
     return platform::fail(std::move(opened.error()));
   }
-  const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(k, 0));
+  const std::size_t columns = params.columns_per_sample;
   RowResult result;
 
   const std::optional<ZoneLayout> layout = build_zone_layout(region, params);
@@ -71,7 +71,7 @@ platform::Result<RowResult> compute_row(const Region& region, const Params& para
   bool has_data = false;
   for (std::size_t s = 0; s < score_files.size(); ++s) {
     const std::span<float> sample = row.subspan(s * columns, columns);
-    sample_segment(workspace.readers[s], score_files[s], region.chrom, layout->zones, params, k,
+    sample_segment(workspace.readers[s], score_files[s], region.chrom, layout->zones, params,
                    workspace.buffers, workspace.segment);
     place_segment(workspace.segment, layout->leading_nan, sample);
     if (region.strand == '-') std::reverse(sample.begin(), sample.end());
@@ -86,7 +86,7 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
                                                       const std::vector<Region>& regions,
                                                       const Params& params,
                                                       const std::vector<ScoreFile>& score_files,
-                                                      std::int64_t k, std::span<float> values) {
+                                                      std::span<float> values) {
   const std::size_t width = regions.empty() ? 0 : values.size() / regions.size();
   std::vector<RowResult> rows(regions.size());
   // One workspace per pool thread, for this run only: its readers close when the rows are done.
@@ -95,8 +95,8 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
   pool.for_each_index(regions.size(), [&](std::size_t i) {
     if (error.failed()) return;
     RowWorkspace& workspace = workspaces.at(pool.current_thread_index());
-    auto row = compute_row(regions[i], params, score_files, k, values.subspan(i * width, width),
-                           workspace);
+    auto row =
+        compute_row(regions[i], params, score_files, values.subspan(i * width, width), workspace);
     if (!row) {
       error.offer(std::move(row.error()));
       return;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,10 +28,11 @@ struct alignas(64) RowWorkspace {
   std::vector<float> segment;  // bin values of one score file
 };
 
-// The row of one region, written into `row` (samples x k values): k values per score file in
-// transcript direction, finished. Fails only when the thread's readers cannot be opened.
+// The row of one region, written into `row` (samples x columns per sample values): each score
+// file's columns in transcript direction, finished. Fails only when the thread's readers cannot be
+// opened.
 platform::Result<RowResult> compute_row(const Region& region, const Params& params,
-                                        std::span<const ScoreFile> score_files, std::int64_t k,
+                                        std::span<const ScoreFile> score_files,
                                         std::span<float> row, RowWorkspace& workspace);
 
 // Computes the row of every region on the pool into `values`, which holds one row per region in
@@ -42,6 +42,6 @@ platform::Result<std::vector<RowResult>> compute_rows(platform::ThreadPool& pool
                                                       const std::vector<Region>& regions,
                                                       const Params& params,
                                                       const std::vector<ScoreFile>& score_files,
-                                                      std::int64_t k, std::span<float> values);
+                                                      std::span<float> values);
 
 }  // namespace orsimo

@@ -100,8 +100,8 @@ std::optional<ChromMatch> resolve_chrom(const ChromLengths& chrom_lengths, std::
 
 void sample_segment(platform::bigwig::Reader& reader, const ScoreFile& score_file,
                     std::string_view chrom, std::span<const Zone> zones, const Params& params,
-                    std::int64_t k, SampleBuffers& buffers, std::vector<float>& out) {
-  const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(k, 0));
+                    SampleBuffers& buffers, std::vector<float>& out) {
+  const std::size_t columns = params.columns_per_sample;
   out.clear();
   const std::optional<ChromMatch> match = resolve_chrom(score_file.chrom_lengths, chrom);
   if (!match) {
@@ -122,7 +122,7 @@ void sample_segment(platform::bigwig::Reader& reader, const ScoreFile& score_fil
     }
   }
 
-  // Bins past the first k are never placed, so they are not computed.
+  // Bins past the last column are never placed, so they are not computed.
   std::uint64_t bins = 0;
   for (const Zone& zone : clipped) bins = add_counts(bins, zone.bins);
   out.reserve(columns);

@@ -44,12 +44,13 @@ std::optional<ChromMatch> find_chrom_length(const ChromLengths& chrom_lengths,
 std::optional<ChromMatch> resolve_chrom(const ChromLengths& chrom_lengths, std::string_view name);
 
 // The bin values of `zones` from one score file into `out`: the zones' bins after clipping at the
-// chromosome end (fewer than k when clipping took bins away, cut at k when it made more), or k NaN
-// values for a chromosome the file lacks. Bases before position 0 hold no data: they are missing
-// values (zeros under --missingDataAsZero) that take no memory, however many there are. A layout
-// ends after 2^64 - 1 positions. Never fails: what cannot be read is NaN.
+// chromosome end (fewer than the columns per sample when clipping took bins away, cut there when
+// it made more), or a NaN value per column for a chromosome the file lacks. Bases before position 0
+// hold no data: they are missing values (zeros under --missingDataAsZero) that take no memory,
+// however many there are. A layout ends after 2^64 - 1 positions. Never fails: what cannot be read
+// is NaN.
 void sample_segment(platform::bigwig::Reader& reader, const ScoreFile& score_file,
                     std::string_view chrom, std::span<const Zone> zones, const Params& params,
-                    std::int64_t k, SampleBuffers& buffers, std::vector<float>& out);
+                    SampleBuffers& buffers, std::vector<float>& out);
 
 }  // namespace orsimo
