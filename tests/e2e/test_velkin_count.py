@@ -512,6 +512,26 @@ class RunMessages(VelkinCase):
                                      "[velkin] 4 chunks across 2 chroms\n",
                                      f"[velkin] wrote {self.out}\n"])
 
+    def test_a_standard_error_that_takes_no_line_does_not_change_the_track(self):
+        bam = self.bam([Read(10), Read(500, "30M")], refs=[("chr1", 1000)])
+        expected = self.track(bam)
+        with open("/dev/full", "wb") as full:
+            # A closed descriptor 2 must not become a file's, which the lines would fill.
+            for name, how in [("full", {"stderr": full}),
+                              ("closed", {"preexec_fn": lambda: os.close(2)})]:
+                for form in ("bedgraph", "bigwig"):
+                    with self.subTest(name, form=form):
+                        out = self.path(f"quiet.{form}")
+                        reference = self.path(f"reference.{form}")
+                        self.assertEqual(run_velkin("-b", bam, "-o", reference,
+                                                    "--outFileFormat", form), (0, ""))
+                        done = subprocess.run([os.environ["VELKIN"], "-b", bam, "-o", out,
+                                               "--outFileFormat", form, "--verbose"],
+                                              timeout=300, **how)
+                        self.assertEqual(done.returncode, 0)
+                        self.assertEqual(self.read(out), self.read(reference))
+        self.assertEqual(self.read(self.out).decode(), expected)
+
     def test_output_format_in_any_letter_case(self):
         bam = self.bam([Read(10)], refs=[("chr1", 100)])
         for fmt in ["bedgraph", "BEDGRAPH", "bedGraph"]:

@@ -1,7 +1,6 @@
 #include "velkin/src/run.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/fs/write_target.hpp"
 #include "platform/pool/ordered_pipeline.hpp"
 #include "platform/pool/thread_pool.hpp"
+#include "platform/process/progress.hpp"
 #include "platform/text/utf8.hpp"
 #include "velkin/src/cli.hpp"
 #include "velkin/src/count/chunk_plan.hpp"
@@ -29,11 +29,6 @@
 
 namespace velkin {
 namespace {
-
-void progress(std::string_view line) {
-  // Progress is informative: a closed standard error must not fail the run.
-  (void)std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // The output must not overwrite the BAM, either of the index files found beside it, or the
 // blacklist; a bigWig output must be able to seek, as the writer fills in the header last.
@@ -146,7 +141,7 @@ platform::Result<std::unique_ptr<TrackOutput>> open_output(const Params& params,
 
 platform::Result<> run_coverage(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
-  if (cli.verbose) progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
+  if (cli.verbose) platform::progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
   const auto made = make_params(cli);
   if (!made) return platform::fail(std::move(made.error()));
   const Params& params = *made;
@@ -162,8 +157,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
   if (!index) return platform::fail(std::move(index.error()));
   const auto scale = scale_factor_of(params.normalisation, chroms, *index, params.bam);
   if (!scale) return platform::fail(std::move(scale.error()));
-  if (scale->read_length_estimated) progress(kReadLengthEstimated);
-  if (params.verbose) progress(scale_factor_line(*scale, params.normalisation.method_text));
+  if (scale->read_length_estimated) platform::progress(kReadLengthEstimated);
+  if (params.verbose)
+    platform::progress(scale_factor_line(*scale, params.normalisation.method_text));
 
   auto blacklist = params.black_list_file_name ? read_blacklist(*params.black_list_file_name)
                                                : platform::Result<Blacklist>(Blacklist{});
@@ -175,14 +171,15 @@ platform::Result<> run_coverage(int argc, char** argv) {
     chunks = in_name_order(std::move(chunks));
   }
   if (params.verbose) {
-    progress(fmt::format("[velkin] {} chunks across {} chroms\n", chunks.size(), chroms.size()));
+    platform::progress(
+        fmt::format("[velkin] {} chunks across {} chroms\n", chunks.size(), chroms.size()));
   }
 
   // With nothing to count the index is not queried, and need not belong to the file.
   if (!chunks.empty()) {
     auto matches = check_index_matches(*index, chroms, params.bam);
     if (!matches) return platform::fail(std::move(matches.error()));
-    if (*matches) progress(**matches);
+    if (*matches) platform::progress(**matches);
   }
   const CountShared shared{.bam_path = params.bam,
                            .index = *index,
@@ -194,7 +191,8 @@ platform::Result<> run_coverage(int argc, char** argv) {
   auto written = count_into(chunks, params.threads, shared, text, open_output(params, chroms));
   if (!written) return written;
   if (params.verbose) {
-    progress(fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(params.out_file_name)));
+    platform::progress(
+        fmt::format("[velkin] wrote {}\n", platform::lossy_utf8(params.out_file_name)));
   }
   return {};
 }
