@@ -6,6 +6,7 @@ same bytes at every thread count, and output permissions from the file-creation 
 import gzip
 import json
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -512,18 +513,6 @@ class VelkinDamagedInputs(Case):
                 self.assertEqual(os.listdir(folder), [f"out.{form}"], "no temporary output left")
                 os.remove(out)
 
-    @unittest.skipIf(IS_ROOT, "permissions do not stop root")
-    def test_output_without_write_permission(self):
-        locked = self.path("locked")
-        os.mkdir(locked, 0o500)
-        self.addCleanup(os.chmod, locked, 0o700)
-        out = os.path.join(locked, "out.bedgraph")
-        self.assert_one_error(self.velkin(self.bam, out, "--outFileFormat", "bedgraph"),
-                              f"Error: creating {out}\n\nCaused by:\n"
-                              "    Permission denied (os error 13)\n")
-        self.assert_one_error(self.velkin(self.bam, os.path.join(locked, "out.bw")))
-        self.assertEqual(os.listdir(locked), [])
-
 
 def write_bigwig(path, chroms, entries):
     bw = pyBigWig.open(path, "w")
@@ -709,16 +698,47 @@ class OrsimoDamagedInputs(Case):
                               "Error: writing /dev/full\n\nCaused by:\n"
                               "    No space left on device (os error 28)\n")
 
-    @unittest.skipIf(IS_ROOT, "permissions do not stop root")
-    def test_output_without_write_permission(self):
+class OutputsWithoutWritePermission(Case):
+    """An output in a folder the run may not write ends the run before any work, naming the
+    output, and leaves nothing in the folder. Permissions do not stop root: root runs the
+    programs as nobody."""
+
+    def test_each_program_and_format(self):
+        as_user = None
+        if IS_ROOT:
+            nobody = pwd.getpwnam("nobody")
+            os.chmod(self.dir, 0o755)
+            os.chmod(self.tmp, 0o1777)
+
+            def as_user():
+                os.setgroups([])
+                os.setgid(nobody.pw_gid)
+                os.setuid(nobody.pw_uid)
+        velkin, orsimo = self.reachable_copy(VELKIN), self.reachable_copy(ORSIMO)
+        bam = make_bam(self.dir, [("chr1", 5000)], [Read(100)])
+        score = self.path("x.bw")
+        write_bigwig(score, [("chr1", 5000)], [("chr1", 0, [1.0] * 5000)])
+        bed = self.write("genes.bed", "chr1\t1000\t2000\tg1\t0\t+\n")
         locked = self.path("locked")
         os.mkdir(locked, 0o500)
         self.addCleanup(os.chmod, locked, 0o700)
-        out = os.path.join(locked, "m.gz")
-        self.assert_one_error(self.orsimo(out=out),
-                              f"Error: creating {out}\n\nCaused by:\n"
-                              "    Permission denied (os error 13)\n")
-        self.assertEqual(os.listdir(locked), [])
+        denied = "Permission denied (os error 13)"
+        outputs = {name: os.path.join(locked, name) for name in ("out.bedgraph", "out.bw", "m.gz")}
+        rows = [
+            ("velkin, bedGraph", [velkin, "-b", bam, "-o", outputs["out.bedgraph"],
+                                  "--outFileFormat", "bedgraph"],
+             f"Error: creating {outputs['out.bedgraph']}\n\nCaused by:\n    {denied}\n"),
+            ("velkin, bigWig", [velkin, "-b", bam, "-o", outputs["out.bw"]],
+             "Error: Failed to create the bigWig file: Os { code: 13, kind: PermissionDenied, "
+             'message: "Permission denied" }\n'),
+            ("orsimo", [orsimo, "reference-point", "-S", score, "-R", bed, "-o", outputs["m.gz"],
+                        "-q"],
+             f"Error: creating {outputs['m.gz']}\n\nCaused by:\n    {denied}\n"),
+        ]
+        for name, command, expected in rows:
+            with self.subTest(name):
+                self.assert_one_error(self.run_program(*command, then=as_user), expected)
+                self.assertEqual(os.listdir(locked), [])
 
 
 class SameBytesAtEveryThreadCount(Case):
