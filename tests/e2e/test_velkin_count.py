@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from velkin_fixtures import (METADATA_BIN, Read, bedgraph, make_bam, number_text, patch_record,
+from velkin_fixtures import (METADATA_BIN, Read, bedgraph, make_bam, patch_record,
                              read_bai, rename_references, run_velkin, write_bai)
 from scratch_dir import ScratchDirCase
 
@@ -401,56 +401,42 @@ class Normalisation(VelkinCase):
                  Read(500, flag=0x4), Read(20, chrom="chr2")]
         self.reads_bam = self.bam(reads, refs=[("chr1", 1000), ("chr2", 100)])
 
-    def expected(self, factor, skip=True):
-        """Lines for the fixture's counts per 50-base bin times `factor`."""
-        counts = {("chr1", 0): 2, ("chr1", 50): 2, ("chr1", 150): 1, ("chr1", 400): 1,
-                  ("chr2", 0): 1, ("chr2", 50): 1}
-        rows = []
-        for chrom, length in [("chr1", 1000), ("chr2", 100)]:
-            run = None
-            for start in range(0, length, 50):
-                c = counts.get((chrom, start), 0)
-                value = float("nan") if skip and c == 0 else factor * c
-                if run and (run[3] == value or (run[3] != run[3] and value != value)):
-                    run[2] = start + 50
-                else:
-                    if run:
-                        rows.append(run)
-                    run = [chrom, start, start + 50, value]
-            rows.append(run)
-        return bedgraph(*[(c, s, e, number_text(v)) for c, s, e, v in rows if v == v])
+    @staticmethod
+    def expected(two, one, zero=None):
+        """The fixture's lines in 50-base bins: the value texts of bins of two reads, of one read
+        and of none (those left out when `zero` is None). Two reads cover chr1 0-100, one read
+        chr1 150-200, chr1 400-450 and chr2 0-100."""
+        rows = [("chr1", 0, 100, two), ("chr1", 100, 150, zero), ("chr1", 150, 200, one),
+                ("chr1", 200, 400, zero), ("chr1", 400, 450, one), ("chr1", 450, 1000, zero),
+                ("chr2", 0, 100, one)]
+        return bedgraph(*[row for row in rows if row[3] is not None])
 
     def test_each_method(self):
-        m = 5.0
-        w = 50.0
-        cpm = (1 / (m / 1000000)) * 1.0
-        k = w / 1000
-        bpm = 1.0 * (1 / (k * ((m / k) / 1000000)))
-        rpkm = 1.0 * (1 / ((m / 1000000) * (w / 1000)))
+        # 5 mapped reads in 50-base bins: CPM 1 / (5 / 10^6) = 200,000 per read, and so is BPM;
+        # RPKM 1 / (5 / 10^6 x 50 / 1,000) = 4,000,000.
         cases = [
-            (["--normalizeUsing", "None"], 1.0),
-            (["--normalizeUsing", ""], 1.0),
-            (["--normalizeUsing", "CPM"], cpm),
-            (["--normalizeUsing", "BPM"], bpm),
-            (["--normalizeUsing", "RPKM"], rpkm),
-            (["--normalizeUsing", "CPM", "--scaleFactor", 0.5], 0.5 * cpm),
-            (["--scaleFactor=-2.5"], -2.5),
+            (["--normalizeUsing", "None"], "2", "1", "0"),
+            (["--normalizeUsing", ""], "2", "1", "0"),
+            (["--normalizeUsing", "CPM"], "400000", "200000", "0"),
+            (["--normalizeUsing", "BPM"], "400000", "200000", "0"),
+            (["--normalizeUsing", "RPKM"], "8e+06", "4e+06", "0"),
+            (["--normalizeUsing", "CPM", "--scaleFactor", 0.5], "200000", "100000", "0"),
+            (["--scaleFactor=-2.5"], "-5", "-2.5", "0"),
         ]
-        for args, factor in cases:
+        for args, two, one, zero in cases:
             self.assertEqual(self.track(self.reads_bam, "--skipNonCoveredRegions", *args),
-                             self.expected(factor), args)
-            self.assertEqual(self.track(self.reads_bam, *args), self.expected(factor, skip=False),
+                             self.expected(two, one), args)
+            self.assertEqual(self.track(self.reads_bam, *args), self.expected(two, one, zero),
                              args)
 
     def test_rpgc_uses_the_fragment_length(self):
         bam = self.bam([Read(0, "10M"), Read(100, "10M"), Read(500, "10M", chrom="chr2")],
                        refs=[("chr1", 1000), ("chr2", 1000)])
-        factor = 1.0 * (1 / ((150.0 * 3) / 2000.0))
+        # 1 / (150 x 3 / 2,000) per read.
         text = self.track(bam, "--normalizeUsing", "RPGC", "--effectiveGenomeSize", 2000,
                           "-e", 150, "--skipNonCoveredRegions", "--region", "chr1")
-        self.assertEqual(text, bedgraph(("chr1", 0, 100, number_text(factor)),
-                                        ("chr1", 100, 150, number_text(2 * factor)),
-                                        ("chr1", 150, 250, number_text(factor))))
+        self.assertEqual(text, bedgraph(("chr1", 0, 100, "4.44444"), ("chr1", 100, 150, "8.88889"),
+                                        ("chr1", 150, 250, "4.44444")))
 
     def test_rpgc_estimates_the_read_length_with_a_warning(self):
         out = self.out
@@ -459,15 +445,15 @@ class Normalisation(VelkinCase):
                                     "--skipNonCoveredRegions")
         self.assertEqual((status, stderr), (0, "[WARN] RPGC without --extendReads; using read "
                                                "length = 50 as estimate\n"))
+        # 1 / (50 x 5 / 1,000) = 4 per read.
         with open(out) as f:
-            self.assertEqual(f.read(), self.expected(1.0 * (1 / ((50.0 * 5) / 1000.0))))
+            self.assertEqual(f.read(), self.expected("8", "4"))
 
     def test_no_mapped_reads_gives_infinite_values(self):
         # Leaving both references out of the total makes it 0: the factor is infinite.
         ignore = ["--ignoreForNormalization", "chr1", "chr2"]
-        inf = float("inf")
         self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM", *ignore),
-                         self.expected(inf))
+                         self.expected("inf", "inf"))
         self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "RPKM", *ignore,
                                     "--fixedStep"),
                          bedgraph(("chr1", 0, 50, "inf"), ("chr1", 50, 100, "inf"),
@@ -475,14 +461,14 @@ class Normalisation(VelkinCase):
                                   ("chr2", 0, 50, "inf"), ("chr2", 50, 100, "inf")))
         self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "BPM", *ignore,
                                     "--scaleFactor=-1"),
-                         self.expected(-inf))
+                         self.expected("-inf", "-inf"))
         # 0 times infinity is NaN: nothing is written at all.
         self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM", *ignore,
                                     "--scaleFactor", 0), "")
-        # Only chr2 ignored: the total is chr1's 4.
+        # Only chr2 ignored: the total is chr1's 4, 250,000 per read.
         self.assertEqual(self.track(self.reads_bam, "--normalizeUsing", "CPM",
                                     "--ignoreForNormalization", "chr2", "--skipNonCoveredRegions"),
-                         self.expected(1 / (4 / 1000000)))
+                         self.expected("500000", "250000"))
 
     def test_unknown_method_fails_before_counting(self):
         self.assert_fails(["-b", self.reads_bam, "-o", self.out, "--outFileFormat", "bedgraph",

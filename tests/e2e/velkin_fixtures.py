@@ -1,7 +1,6 @@
 """Small BAM fixtures for velkin end-to-end tests: SAM text written here, sorted and indexed with
 samtools; the number text of track values; a runner for the velkin binary."""
 
-import math
 import os
 import struct
 import subprocess
@@ -138,35 +137,6 @@ def run_velkin(*args, timeout=300):
 def bedgraph(*rows):
     """bedGraph text of (chrom, start, end, value text) rows."""
     return "".join(f"{c}\t{s}\t{e}\t{v}\n" for c, s, e, v in rows)
-
-
-def fix_exponent(text):
-    if "e" not in text:
-        return trim_fraction_zeros(text)
-    mantissa, exponent = text.split("e", 1)
-    try:
-        e = int(exponent)
-    except ValueError:
-        e = 0
-    return f"{trim_fraction_zeros(mantissa)}e{'-' if e < 0 else '+'}{abs(e):02d}"
-
-
-def trim_fraction_zeros(text):
-    return text.rstrip("0").rstrip(".") if "." in text else text
-
-
-def number_text(x):
-    """Six significant digits; the form chosen from the value before rounding. Python's float
-    formatting is the correctly rounded decimal of the binary value, ties to even."""
-    if x == 0:
-        return "0"
-    if math.isnan(x):
-        return "nan"
-    if math.isinf(x):
-        return "inf" if x > 0 else "-inf"
-    e = math.floor(math.log10(abs(x)))
-    text = f"{x:.{5 - e}f}" if -4 <= e <= 5 else f"{x:.5e}"
-    return fix_exponent(text)
 
 
 METADATA_BIN = 37450
