@@ -88,7 +88,13 @@ TEST(FragmentInterval, ProperPairsUseTheirTemplate) {
   EXPECT_EQ(ok(no_mate_pos, 200), (Fragment{2950, 3000}));
 }
 
-TEST(FragmentInterval, NotPairReads) {
+// A read of a pair with one field changed, by name.
+struct Variant {
+  const char* name;
+  void (*change)(Read&);
+};
+
+TEST(FragmentInterval, NotPairReadsExtendOnTheirOwn) {
   const Read base{.flag = kPaired | kMateReverse,
                   .start = 1000,
                   .end = 1050,
@@ -96,24 +102,21 @@ TEST(FragmentInterval, NotPairReads) {
                   .tid = 3,
                   .mtid = 3,
                   .mpos = 1450};
-  Read not_proper = base;
-  not_proper.flag = 0x1 | kMateReverse;
-  EXPECT_EQ(ok(not_proper, 100), (Fragment{1000, 1100}));
-  Read other_reference = base;
-  other_reference.mtid = 4;
-  EXPECT_EQ(ok(other_reference, 100), (Fragment{1000, 1100}));
-  Read no_mate_reference = base;
-  no_mate_reference.mtid = -1;
-  EXPECT_EQ(ok(no_mate_reference, 100), (Fragment{1000, 1100}));
-  Read same_strand = base;
-  same_strand.flag = kPaired;
-  EXPECT_EQ(ok(same_strand, 100), (Fragment{1000, 1100}));
-  Read no_reference = base;
-  no_reference.tid = -1;
-  EXPECT_EQ(ok(no_reference, 100), (Fragment{1000, 1100}));
+  const Variant variants[] = {
+      {"not a proper pair", [](Read& r) { r.flag = 0x1 | kMateReverse; }},
+      {"mate on another reference", [](Read& r) { r.mtid = 4; }},
+      {"mate without a reference", [](Read& r) { r.mtid = -1; }},
+      {"mate on the same strand", [](Read& r) { r.flag = kPaired; }},
+      {"read without a reference", [](Read& r) { r.tid = -1; }},
+  };
+  for (const Variant& variant : variants) {
+    Read read = base;
+    variant.change(read);
+    EXPECT_EQ(ok(read, 100), (Fragment{1000, 1100})) << variant.name;
+  }
 }
 
-TEST(FragmentInterval, InvalidFieldsFail) {
+TEST(FragmentInterval, InvalidFieldsFailWhereTheExtensionNeedsThem) {
   const Read base{.flag = kPaired | kReverse,
                   .start = 1000,
                   .end = 1050,
@@ -121,17 +124,26 @@ TEST(FragmentInterval, InvalidFieldsFail) {
                   .tid = 3,
                   .mtid = 3,
                   .mpos = 550};
-  Read bad_tid = base;
-  bad_tid.tid = -2;
-  EXPECT_EQ(failure(bad_tid, 100), "invalid reference sequence ID: -2");
-  Read bad_mtid = base;
-  bad_mtid.mtid = -3;
-  EXPECT_EQ(failure(bad_mtid, 100), "invalid mate reference sequence ID: -3");
-  Read bad_mpos = base;
-  bad_mpos.mpos = -7;
-  EXPECT_EQ(failure(bad_mpos, 100), "invalid mate position: -7");
-  // Without extension the fields are not looked at.
-  EXPECT_EQ(failure(bad_mtid, std::nullopt), "no failure");
+  struct Row {
+    Variant variant;
+    std::optional<std::uint32_t> extend;
+    const char* failure;
+  };
+  const Row rows[] = {
+      {{"reference", [](Read& r) { r.tid = -2; }}, 100, "invalid reference sequence ID: -2"},
+      {{"mate reference", [](Read& r) { r.mtid = -3; }},
+       100,
+       "invalid mate reference sequence ID: -3"},
+      {{"mate position", [](Read& r) { r.mpos = -7; }}, 100, "invalid mate position: -7"},
+      {{"mate reference without extension", [](Read& r) { r.mtid = -3; }},
+       std::nullopt,
+       "no failure"},
+  };
+  for (const Row& row : rows) {
+    Read read = base;
+    row.variant.change(read);
+    EXPECT_EQ(failure(read, row.extend), row.failure) << row.variant.name;
+  }
 }
 
 TEST(FragmentInterval, Centring) {
