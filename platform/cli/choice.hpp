@@ -1,7 +1,7 @@
 // Options whose value names one of a few modes (--normalizeUsing, --sortRegions, ...): a table of
 // {text, value} and one lookup under the option's own letter-case rule. The options record keeps
-// the typed text; each mode is looked up where it is used, and an unknown text is that user's
-// decision (an error value or a fallback).
+// the typed text; each program looks its modes up once, where it makes its run's settings, and an
+// unknown text is that program's decision (an error value held for its step, or a fallback).
 #pragma once
 
 #include <cstddef>
