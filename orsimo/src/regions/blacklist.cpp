@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "orsimo/src/regions/line_fields.hpp"
 #include "platform/fs/line_reader.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -22,7 +22,7 @@ bool is_skipped_line(std::string_view line) {
 
 Result<> add_blacklist_line(std::string_view line, std::vector<std::string_view>& fields,
                             Blacklist& blacklist) {
-  split_tabs(line, fields);
+  platform::split_tabs(line, fields);
   if (fields.size() < 3) return {};
   const auto start = platform::parse_i64(fields[1]);
   if (!start)
@@ -69,7 +69,7 @@ Result<Blacklist> read_blacklist(const std::string& path) {
           std::move(more.error()).context(fmt::format("blacklist line {}", number)));
     }
     if (!*more) break;
-    const std::string_view line = strip_line_end(buffer);
+    const std::string_view line = platform::strip_line_end(buffer);
     if (is_skipped_line(line)) continue;
     if (auto added = add_blacklist_line(line, fields, blacklist); !added) {
       return platform::fail(std::move(added.error()));

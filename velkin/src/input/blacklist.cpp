@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/fs/line_reader.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -12,27 +13,9 @@ namespace {
 using platform::fail;
 using platform::Result;
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// `line` is valid UTF-8 (the line reader checks every line).
-bool is_all_white_space(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    std::size_t invalid;
-    const std::size_t n = platform::utf8_sequence_length(line.substr(i), invalid);
-    if (n == 0 || !is_white_space(platform::decode_utf8(line.substr(i), n))) return false;
-    i += n;
-  }
-  return true;
-}
-
+// Lines that are empty, start with '#' or hold only white space carry no interval.
 bool is_skipped(std::string_view line) {
-  return line.empty() || line.front() == '#' || is_all_white_space(line);
+  return line.empty() || line.front() == '#' || platform::trim_white_space(line).empty();
 }
 
 // A malformed position does not drop the line: it reads as 0.
@@ -41,17 +24,10 @@ std::uint32_t position_or_zero(std::string_view field) {
 }
 
 // Adds the interval of one line when it has the three tab-separated fields; extra fields are
-// ignored and nothing is trimmed.
-void add_line(Blacklist& blacklist, std::string_view line) {
-  std::string_view fields[3];
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (start > line.size()) return;
-    const std::size_t tab = line.find('\t', start);
-    const std::size_t stop = tab == std::string_view::npos ? line.size() : tab;
-    fields[i] = line.substr(start, stop - start);
-    start = stop + 1;
-  }
+// ignored and nothing is trimmed. `fields` is scratch space kept across lines.
+void add_line(Blacklist& blacklist, std::string_view line, std::vector<std::string_view>& fields) {
+  platform::split_tabs(line, fields);
+  if (fields.size() < 3) return;
   blacklist.add(std::string(fields[0]), {position_or_zero(fields[1]), position_or_zero(fields[2])});
 }
 
@@ -103,11 +79,12 @@ Result<Blacklist> read_blacklist(const std::string& path) {
   }
   Blacklist blacklist;
   std::string line;
+  std::vector<std::string_view> fields;
   while (true) {
     auto more = reader->next(line);
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    if (!is_skipped(line)) add_line(blacklist, line);
+    if (!is_skipped(line)) add_line(blacklist, line, fields);
   }
   blacklist.finish();
   return blacklist;

@@ -1,10 +1,11 @@
-// Splitting and trimming the lines of region and blacklist files without copying them.
+// Splitting and trimming the fields of text lines without copying them.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
-namespace orsimo {
+namespace platform {
 
 // Removes every trailing '\r' and '\n'.
 std::string_view strip_line_end(std::string_view line);
@@ -27,4 +28,4 @@ inline std::size_t white_space_length(std::string_view text, std::size_t at) {
 // `text` without leading and trailing Unicode white space. `text` must be valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace orsimo
+}  // namespace platform
