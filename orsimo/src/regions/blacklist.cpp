@@ -52,7 +52,8 @@ void merge_intervals(std::vector<Interval>& intervals) {
   intervals = std::move(merged);
 }
 
-Result<Blacklist> read_blacklist(const std::string& path) {
+// The intervals of the file, merged per chromosome.
+Result<Blacklist> read_intervals(const std::string& path) {
   auto reader = platform::LineReader::open(path);
   if (!reader) {
     return platform::fail(
@@ -96,8 +97,8 @@ const std::vector<Interval>* intervals_of(const Blacklist& blacklist, std::strin
 
 }  // namespace
 
-Result<Blacklist> load_blacklist(const std::string& path) {
-  auto blacklist = read_blacklist(path);
+Result<Blacklist> read_blacklist(const std::string& path) {
+  auto blacklist = read_intervals(path);
   if (!blacklist) {
     return platform::fail(
         std::move(blacklist.error())
