@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,21 @@ std::string_view strip_line_end(std::string_view line);
 
 // Splits at every '\t' into `fields` (cleared first); empty fields count.
 void split_tabs(std::string_view line, std::vector<std::string_view>& fields);
+
+// Fills `fields` with the first fields.size() tab-separated fields of `line`, as split_tabs would,
+// and looks no further: the rest of the line is not split. False when the line has fewer fields,
+// `fields` then unspecified. Inline, as blacklist readers call it for every line.
+inline bool first_tab_fields(std::string_view line, std::span<std::string_view> fields) {
+  std::size_t start = 0;
+  for (std::string_view& field : fields) {
+    if (start > line.size()) return false;
+    const std::size_t tab = line.find('\t', start);
+    const std::size_t stop = tab == std::string_view::npos ? line.size() : tab;
+    field = line.substr(start, stop - start);
+    start = stop + 1;
+  }
+  return true;
+}
 
 // Byte length of the non-ASCII white-space character that starts at `text[at]`, or 0.
 std::size_t wide_space_length(std::string_view text, std::size_t at);

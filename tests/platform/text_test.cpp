@@ -83,7 +83,7 @@ TEST(DebugQuote, EscapesQuotesControlsAndBadBytes) {
             R"("a\xFFb.bw")");
 }
 
-TEST(Fields, SplitTabsKeepsEveryField) {
+TEST(Fields, TabFieldsKeepEveryField) {
   struct Row {
     const char* what;
     std::string_view line;
@@ -102,6 +102,15 @@ TEST(Fields, SplitTabsKeepsEveryField) {
   for (const Row& row : rows) {
     platform::split_tabs(row.line, fields);
     EXPECT_EQ(fields, row.fields) << row.what;
+    // The first n fields are the same ones, for every n up to the count; one more is too many.
+    for (std::size_t n = 0; n <= row.fields.size(); ++n) {
+      std::vector<std::string_view> first(n, "left over");
+      EXPECT_TRUE(platform::first_tab_fields(row.line, first)) << row.what << ", " << n;
+      EXPECT_EQ(first, std::vector(row.fields.begin(), row.fields.begin() + n))
+          << row.what << ", " << n;
+    }
+    std::vector<std::string_view> too_many(row.fields.size() + 1);
+    EXPECT_FALSE(platform::first_tab_fields(row.line, too_many)) << row.what;
   }
 }
 

@@ -20,10 +20,11 @@ bool is_skipped_line(std::string_view line) {
          line.starts_with("browser");
 }
 
-Result<> add_blacklist_line(std::string_view line, std::vector<std::string_view>& fields,
-                            Blacklist& blacklist) {
-  platform::split_tabs(line, fields);
-  if (fields.size() < 3) return {};
+// A line with fewer than three tab-separated fields is skipped; fields after the third are not
+// looked at.
+Result<> add_blacklist_line(std::string_view line, Blacklist& blacklist) {
+  std::string_view fields[3];
+  if (!platform::first_tab_fields(line, fields)) return {};
   const auto start = platform::parse_i64(fields[1]);
   if (!start)
     return platform::fail(Error(std::string(start.error())).context("bad blacklist start"));
@@ -62,7 +63,6 @@ Result<Blacklist> read_intervals(const std::string& path) {
   }
   Blacklist blacklist;
   std::string buffer;
-  std::vector<std::string_view> fields;
   for (std::size_t number = 1;; ++number) {
     auto more = reader->next(buffer);
     if (!more) {
@@ -72,7 +72,7 @@ Result<Blacklist> read_intervals(const std::string& path) {
     if (!*more) break;
     const std::string_view line = platform::strip_line_end(buffer);
     if (is_skipped_line(line)) continue;
-    if (auto added = add_blacklist_line(line, fields, blacklist); !added) {
+    if (auto added = add_blacklist_line(line, blacklist); !added) {
       return platform::fail(std::move(added.error()));
     }
   }

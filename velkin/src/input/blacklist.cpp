@@ -13,9 +13,12 @@ namespace {
 using platform::fail;
 using platform::Result;
 
-// Lines that are empty, start with '#' or hold only white space carry no interval.
+// Lines that are empty, start with '#' or hold only white space carry no interval. Only a line
+// that starts with white space can be all white space, so most lines are decided at their first
+// character.
 bool is_skipped(std::string_view line) {
-  return line.empty() || line.front() == '#' || platform::trim_white_space(line).empty();
+  if (line.empty() || line.front() == '#') return true;
+  return platform::white_space_length(line, 0) != 0 && platform::trim_white_space(line).empty();
 }
 
 // A malformed position does not drop the line: it reads as 0.
@@ -24,10 +27,10 @@ std::uint32_t position_or_zero(std::string_view field) {
 }
 
 // Adds the interval of one line when it has the three tab-separated fields; extra fields are
-// ignored and nothing is trimmed. `fields` is scratch space kept across lines.
-void add_line(Blacklist& blacklist, std::string_view line, std::vector<std::string_view>& fields) {
-  platform::split_tabs(line, fields);
-  if (fields.size() < 3) return;
+// ignored and nothing is trimmed.
+void add_line(Blacklist& blacklist, std::string_view line) {
+  std::string_view fields[3];
+  if (!platform::first_tab_fields(line, fields)) return;
   blacklist.add(std::string(fields[0]), {position_or_zero(fields[1]), position_or_zero(fields[2])});
 }
 
@@ -79,12 +82,11 @@ Result<Blacklist> read_blacklist(const std::string& path) {
   }
   Blacklist blacklist;
   std::string line;
-  std::vector<std::string_view> fields;
   while (true) {
     auto more = reader->next(line);
     if (!more) return fail(std::move(more.error()));
     if (!*more) break;
-    if (!is_skipped(line)) add_line(blacklist, line, fields);
+    if (!is_skipped(line)) add_line(blacklist, line);
   }
   blacklist.finish();
   return blacklist;
