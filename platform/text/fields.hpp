@@ -33,7 +33,8 @@ inline bool first_tab_fields(std::string_view line, std::span<std::string_view> 
 std::size_t wide_space_length(std::string_view text, std::size_t at);
 
 // Byte length of the white-space character (Unicode White_Space) that starts at `text[at]`, or 0.
-// `text` must be valid UTF-8. Called for every byte of attribute fields, so ASCII is decided here.
+// `text` must be valid UTF-8. Readers call it for every byte of some fields, so ASCII is decided
+// here.
 inline std::size_t white_space_length(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
   const char c = text[at];
