@@ -103,7 +103,7 @@ int read_mode(const char* path, const char* regions_path) {
   Region r;
   while (in >> r.chrom >> r.start >> r.end) regions.push_back(r);
   auto reader = bw::Reader::open(path);
-  if (!reader) return std::fprintf(stderr, "%s\n", reader.error().message().c_str()), 1;
+  if (!reader) return std::fprintf(stderr, "%s\n", reader.error().error.message().c_str()), 1;
   std::vector<float> values;
   std::size_t failed = 0;
   // The timed loop only queries; the checksum is a second, untimed pass.

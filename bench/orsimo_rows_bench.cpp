@@ -189,7 +189,7 @@ Result<Timing> time_floor(const Inputs& inputs, const orsimo::Params& params, st
   std::vector<platform::bigwig::Reader> readers;
   for (const auto& path : inputs.paths) {
     auto reader = platform::bigwig::Reader::open(path);
-    if (!reader) return platform::fail(std::move(reader.error()).context("opening " + path));
+    if (!reader) return platform::fail(std::move(reader.error().error).context("opening " + path));
     readers.push_back(std::move(*reader));
   }
   std::vector<float> buffer(params.upstream + params.downstream);

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::TempInput input("blacklist.bed");
-  auto blacklist = orsimo::load_blacklist(input.write(fuzz::as_text(data, size)));
+  auto blacklist = orsimo::read_blacklist(input.write(fuzz::as_text(data, size)));
   if (!blacklist) return 0;
   for (const auto& [chrom, intervals] : *blacklist) {
     for (std::size_t i = 0; i < intervals.size(); ++i) {

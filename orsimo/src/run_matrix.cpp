@@ -69,7 +69,7 @@ Result<RegionList> load_regions(const CommonArgs& common, const Params& params) 
   if (list->regions.empty()) return platform::fail("No regions parsed from input region file(s).");
 
   if (common.black_list_file_name) {
-    auto blacklist = load_blacklist(*common.black_list_file_name);
+    auto blacklist = read_blacklist(*common.black_list_file_name);
     if (!blacklist) return platform::fail(std::move(blacklist.error()));
     const std::size_t before = list->regions.size();
     list->regions = filter_blacklisted(std::move(list->regions), *blacklist);

@@ -57,11 +57,6 @@ inline float load_f32(const std::uint8_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline double load_f64(const std::uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 inline void store_u16(std::uint8_t* p, std::uint16_t v) {
   std::memcpy(p, &v, sizeof v);
@@ -69,13 +64,7 @@ inline void store_u16(std::uint8_t* p, std::uint16_t v) {
 inline void store_u32(std::uint8_t* p, std::uint32_t v) {
   std::memcpy(p, &v, sizeof v);
 }
-inline void store_u64(std::uint8_t* p, std::uint64_t v) {
-  std::memcpy(p, &v, sizeof v);
-}
 inline void store_f32(std::uint8_t* p, float v) {
-  std::memcpy(p, &v, sizeof v);
-}
-inline void store_f64(std::uint8_t* p, double v) {
   std::memcpy(p, &v, sizeof v);
 }
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <unordered_map>
@@ -16,7 +15,6 @@
 #include "platform/bigwig/section.hpp"
 #include "platform/fs/file_io.hpp"
 #include "platform/fs/unique_fd.hpp"
-#include "platform/text/debug_quote.hpp"
 
 namespace platform::bigwig {
 
@@ -114,15 +112,11 @@ Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
-Result<Reader> Reader::open(const std::string& path) {
+std::expected<Reader, OpenFailure> Reader::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Error::last_os());
+  if (fd < 0) return std::unexpected(OpenFailure{Error::last_os(), false});
   auto state = State::read(UniqueFd(fd));
-  if (!state) {
-    const std::string line = "Error when opening: " + debug_quote_path(path) + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    return fail(std::move(state.error()));
-  }
+  if (!state) return std::unexpected(OpenFailure{std::move(state.error()), true});
   return Reader(std::move(*state));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,15 +25,22 @@ struct ZoomLevel {
   std::uint64_t index_offset = 0;
 };
 
+// Why Reader::open failed. Programs report the two cases differently, so the failure says which
+// one it is.
+struct OpenFailure {
+  // The operating system's error when the file could not be opened; "NotABigWig",
+  // "InvalidChroms" or the text of the read error when it opened but is not a readable bigWig file.
+  Error error;
+  // Whether the file opened, so that only its header, zoom headers or chromosome list failed.
+  bool file_opened = false;
+};
+
 // One open bigWig file. A reader serves one thread at a time: a values query moves its file
 // position and keeps the index data it reads for later queries.
 class Reader {
  public:
-  // Opens `path` and reads its header, zoom headers and chromosome list. A file that cannot be
-  // opened fails with the operating system's error. A file that opens but is not a readable bigWig
-  // file fails with "NotABigWig", "InvalidChroms" or the text of the read error, after writing
-  // "Error when opening: {quoted path}\n" to standard error.
-  static Result<Reader> open(const std::string& path);
+  // Opens `path` and reads its header, zoom headers and chromosome list. Writes nothing.
+  static std::expected<Reader, OpenFailure> open(const std::string& path);
 
   Reader(Reader&&) noexcept;
   Reader& operator=(Reader&&) noexcept;

@@ -8,11 +8,7 @@
 
 namespace platform::bigwig {
 
-// The debug text of an operating-system error, naming its code, kind and message:
-// Os { code: 2, kind: NotFound, message: "No such file or directory" }
-std::string os_error_debug(int errnum);
-
-// The debug text of an I/O error value: the form above for an operating-system error; for the
+// The debug text of an I/O error value: os_error_debug for an operating-system error; for the
 // read errors that have no code, Error { kind: UnexpectedEof, message: "failed to fill whole
 // buffer" } and Error { kind: InvalidData, message: "stream did not contain valid UTF-8" };
 // anything else as Custom { kind: Other, error: "{message}" }, the message followed by each of

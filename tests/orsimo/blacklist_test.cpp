@@ -35,7 +35,7 @@ std::string show(const Blacklist& blacklist) {
   return text;
 }
 
-TEST(Blacklist, LoadingMergesAndSkips) {
+TEST(Blacklist, ReadingMergesAndSkips) {
   struct Case {
     const char* content;
     const char* intervals;  // or the error chain, "{}" standing for the path
@@ -64,7 +64,7 @@ TEST(Blacklist, LoadingMergesAndSkips) {
   for (const Case& c : cases) {
     test_support::TempDir dir;
     const std::string path = dir.write("black.bed", c.content);
-    auto blacklist = orsimo::load_blacklist(path);
+    auto blacklist = orsimo::read_blacklist(path);
     if (c.error) {
       ASSERT_FALSE(blacklist) << c.content;
       std::string expected = c.intervals;
@@ -81,7 +81,7 @@ TEST(Blacklist, MissingFileIsNamedTwice) {
   test_support::TempDir dir;
   const std::string path = dir.path("none\xff.bed");
   const std::string text = dir.path("none\xEF\xBF\xBD.bed");
-  auto blacklist = orsimo::load_blacklist(path);
+  auto blacklist = orsimo::read_blacklist(path);
   ASSERT_FALSE(blacklist);
   EXPECT_EQ(chain(blacklist.error()), "Loading blacklist " + text + " | opening blacklist " + text +
                                           " | No such file or directory (os error 2)");

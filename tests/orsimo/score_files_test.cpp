@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../common/temp_dir.hpp"
+#include "platform/text/utf8.hpp"
 
 namespace {
 
@@ -88,6 +90,38 @@ TEST_F(ScoreFilesTest, TextFileWritesTheQuotedPath) {
   ASSERT_FALSE(files);
   EXPECT_EQ(chain(files.error()),
             "Opening " + shown + " | opening bigwig " + shown + " | NotABigWig");
+}
+
+// Every way a file can open and still not be read as bigWig writes the same line, the path quoted
+// with escapes for quotes, tabs and bytes that are not UTF-8.
+TEST_F(ScoreFilesTest, EveryFileThatOpensButCannotBeReadWritesTheLine) {
+  const std::string good = test_support::read_file(dir_.path("a.bw"));
+  std::filesystem::create_directory(dir_.path("folder\t\xff.bw"));
+  struct Row {
+    const char* what;
+    std::string path;
+    const char* quoted;  // the path after the folder, as the line shows it
+    const char* cause;
+  };
+  const Row rows[] = {
+      {"empty file", dir_.write("e\"mpty\t.bw", ""), "/e\\\"mpty\\t.bw", "NotABigWig"},
+      {"header cut short", dir_.write("short.bw", good.substr(0, 40)), "/short.bw",
+       "failed to fill whole buffer"},
+      {"directory", dir_.path("folder\t\xff.bw"), "/folder\\t\\xFF.bw",
+       "Is a directory (os error 21)"},
+  };
+  for (const Row& row : rows) {
+    testing::internal::CaptureStderr();
+    auto reader = orsimo::open_score_reader(row.path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error when opening: \"" + dir_.folder() + row.quoted + "\"\n")
+        << row.what;
+    ASSERT_FALSE(reader) << row.what;
+    const std::string shown = platform::lossy_utf8(row.path);
+    EXPECT_EQ(chain(reader.error()),
+              "Opening " + shown + " | opening bigwig " + shown + " | " + row.cause)
+        << row.what;
+  }
 }
 
 TEST(SampleLabels, StemsUnlessOneLabelPerFile) {

@@ -31,9 +31,7 @@ Bytes sample_file(bool compress) {
 using Answers = std::vector<std::optional<std::vector<float>>>;
 
 Answers read_all(const std::string& path) {
-  ::testing::internal::CaptureStderr();
   auto r = Reader::open(path);
-  (void)::testing::internal::GetCapturedStderr();
   Answers answers;
   if (!r) return answers;
   for (const auto& c : r->chroms()) {
@@ -306,15 +304,13 @@ TEST(BigWigDamage, TreeNodesThatPointBackwardsRepeatOrOverlap) {
     auto [f, at] = tree_file();
     row.damage(f, at);
     write_file(path, f);
-    ::testing::internal::CaptureStderr();
     auto r = Reader::open(path);
-    (void)::testing::internal::GetCapturedStderr();
     if (row.open_error != nullptr) {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().message(), row.open_error);
+      EXPECT_EQ(r.error().error.message(), row.open_error);
       continue;
     }
-    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_TRUE(r) << r.error().error.message();
     ASSERT_EQ(r->chroms().size(), 2u);
     EXPECT_EQ(r->chroms()[1].name, "b");
     std::vector<float> out(100);

@@ -38,7 +38,7 @@ std::vector<float> query(Reader& r, const std::string& chrom, std::uint32_t s, s
 
 Reader open_ok(const std::string& path) {
   auto r = Reader::open(path);
-  if (!r) ADD_FAILURE() << r.error().message();
+  if (!r) ADD_FAILURE() << r.error().error.message();
   return std::move(*r);
 }
 
@@ -208,13 +208,14 @@ TEST(BigWigReader, LaterDuplicateNameWinsForQueries) {
   EXPECT_TRUE(same_values({2.0f, 2.0f}, query(r, "a", 0, 2)));
 }
 
-TEST(BigWigReaderOpen, MissingFileGivesTheOsErrorAndNoLine) {
+TEST(BigWigReaderOpen, MissingFileGivesTheOsErrorAndDidNotOpen) {
   ::testing::internal::CaptureStderr();
   auto r = Reader::open("/nonexistent/dir/x.bw");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "No such file or directory (os error 2)");
-  EXPECT_EQ(r.error().os_code(), 2);
+  EXPECT_EQ(r.error().error.message(), "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().error.os_code(), 2);
+  EXPECT_FALSE(r.error().file_opened);
 }
 
 struct OpenCase {
@@ -223,7 +224,7 @@ struct OpenCase {
   const char* message;
 };
 
-TEST(BigWigReaderOpen, UnreadableFilesWriteTheLineAndFail) {
+TEST(BigWigReaderOpen, UnreadableFilesOpenedAndFailWithoutALine) {
   Bytes good = build({{"chr1", 1000}}, {bedgraph(0, {{0, 10, 1.0f}})});
   Bytes bad_tree = good;
   set_u32(bad_tree, static_cast<std::size_t>(get_u64(good, 8)), 0);
@@ -266,32 +267,21 @@ TEST(BigWigReaderOpen, UnreadableFilesWriteTheLineAndFail) {
     std::fclose(f);
     ::testing::internal::CaptureStderr();
     auto r = Reader::open(path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Error when opening: \"" + dir.path() + "/we\\\"ird\\tname.bw\"\n") << c.name;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(r.error().message(), c.message) << c.name;
+    EXPECT_EQ(r.error().error.message(), c.message) << c.name;
+    EXPECT_TRUE(r.error().file_opened) << c.name;
   }
 }
 
-TEST(BigWigReaderOpen, DirectoryFailsWithTheReadError) {
+TEST(BigWigReaderOpen, DirectoryOpensAndFailsWithTheReadError) {
   TempDir dir;
   ::testing::internal::CaptureStderr();
   auto r = Reader::open(dir.path());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error when opening: \"" + dir.path() + "\"\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "Is a directory (os error 21)");
-}
-
-TEST(BigWigReaderOpen, NonUtf8PathIsQuotedWithByteEscapes) {
-  TempDir dir;
-  const std::string path = dir.file("a\xff.bw");
-  write_file(path, {'x'});
-  ::testing::internal::CaptureStderr();
-  auto r = Reader::open(path);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error when opening: \"" + dir.path() + "/a\\xFF.bw\"\n");
-  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error().error.message(), "Is a directory (os error 21)");
+  EXPECT_TRUE(r.error().file_opened);
 }
 
 }  // namespace

@@ -68,9 +68,7 @@ std::size_t compare_with_pybigwig(const fs::path& file, const fs::path& answers)
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Cursor c{bytes};
   const bool opened = c.u8() != 0;
-  ::testing::internal::CaptureStderr();
   auto reader = Reader::open(file.string());
-  (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(static_cast<bool>(reader), opened) << file;
   if (!reader || !opened) return 0;
   std::size_t compared = 0;

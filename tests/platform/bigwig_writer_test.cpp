@@ -416,11 +416,6 @@ TEST(BigWigWriter, SourceErrorsAreIoErrors) {
 }
 
 TEST(BigWigWriteError, DebugTexts) {
-  EXPECT_EQ(os_error_debug(2),
-            "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
-  EXPECT_EQ(os_error_debug(13),
-            "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }");
-  EXPECT_EQ(os_error_debug(21), "Os { code: 21, kind: IsADirectory, message: \"Is a directory\" }");
   EXPECT_EQ(WriteError::io(platform::Error::os(20)).debug(),
             "IoError(Os { code: 20, kind: NotADirectory, message: \"Not a directory\" })");
   EXPECT_EQ(WriteError::io(platform::Error("failed to fill whole buffer")).debug(),

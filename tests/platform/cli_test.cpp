@@ -272,25 +272,38 @@ TEST(CliParse, HelpAndVersion) {
       "  -l, --loud              Say more\n"
       "  -h, --help              Print help\n"
       "  -V, --version           Print version\n";
-  for (const char* flag : {"-h", "--help"}) {
-    const Outcome outcome = report_of(demo(), {"--count", "300x", "-l", flag});
-    // The count is read when -l starts: the error comes first.
-    EXPECT_EQ(outcome.status, 2);
-    const Outcome asked = report_of(demo(), {flag, "--bogus"});
-    EXPECT_EQ(asked.text, help);
-    EXPECT_TRUE(asked.to_stdout);
-    EXPECT_EQ(asked.status, 0);
+  const std::string bad_count =
+      "error: invalid value '300x' for '--count <COUNT>': invalid digit found in string\n";
+  const std::string help_value =
+      "error: unexpected value 'x' for '--help' found; no more were expected\n\n"
+      "Usage: demo --input <INPUT> --help\n";
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string text;
+    bool to_stdout;
+    int status;
+  };
+  const Row rows[] = {
+      // The count is read when -l starts: the error comes before the help is asked for.
+      {"-h after a bad count", {"--count", "300x", "-l", "-h"}, bad_count + kHint, false, 2},
+      {"--help after a bad count",
+       {"--count", "300x", "-l", "--help"},
+       bad_count + kHint,
+       false,
+       2},
+      {"-h before an unknown option", {"-h", "--bogus"}, help, true, 0},
+      {"--help before an unknown option", {"--help", "--bogus"}, help, true, 0},
+      {"-V", {"-V"}, "demo 1.2.3\n", true, 0},
+      {"--version", {"--version"}, "demo 1.2.3\n", true, 0},
+      {"--help with a value", {"--help=x"}, help_value + kHint, false, 2},
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome = report_of(demo(), row.args);
+    EXPECT_EQ(outcome.text, row.text) << row.what;
+    EXPECT_EQ(outcome.to_stdout, row.to_stdout) << row.what;
+    EXPECT_EQ(outcome.status, row.status) << row.what;
   }
-  for (const char* flag : {"-V", "--version"}) {
-    const Outcome outcome = report_of(demo(), {flag});
-    EXPECT_EQ(outcome.text, "demo 1.2.3\n");
-    EXPECT_TRUE(outcome.to_stdout);
-    EXPECT_EQ(outcome.status, 0);
-  }
-  EXPECT_EQ(report_of(demo(), {"--help=x"}).text,
-            std::string("error: unexpected value 'x' for '--help' found; no more were expected\n\n"
-                        "Usage: demo --input <INPUT> --help\n") +
-                kHint);
 }
 
 TEST(CliParse, UsageNamesTheProgramByItsFileName) {

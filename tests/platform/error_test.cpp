@@ -1,4 +1,5 @@
 #include "platform/error/error.hpp"
+#include "platform/error/os_error_debug.hpp"
 
 #include <cerrno>
 
@@ -19,8 +20,9 @@ TEST(ErrorReport, OneCauseIsIndentedByFour) {
 }
 
 TEST(ErrorReport, SeveralCausesAreNumbered) {
-  Error e = Error("invalid digit found in string").context("bad blacklist start").context(
-      "Loading blacklist b.bed");
+  Error e = Error("invalid digit found in string")
+                .context("bad blacklist start")
+                .context("Loading blacklist b.bed");
   EXPECT_EQ(e.report(),
             "Error: Loading blacklist b.bed\n\nCaused by:\n"
             "    0: bad blacklist start\n    1: invalid digit found in string\n");
@@ -36,6 +38,22 @@ TEST(ErrorReport, FurtherLinesOfACauseAreIndented) {
 TEST(ErrorReport, OsErrorNamesDescriptionAndNumber) {
   EXPECT_EQ(Error::os(ENOENT).message(), "No such file or directory (os error 2)");
   EXPECT_EQ(Error::os(ENOENT).os_code(), ENOENT);
+}
+
+TEST(OsErrorDebug, NamesCodeKindAndMessage) {
+  struct Row {
+    int errnum;
+    const char* debug;
+  };
+  const Row rows[] = {
+      {ENOENT, "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"},
+      {EACCES, "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }"},
+      {EPERM, "Os { code: 1, kind: PermissionDenied, message: \"Operation not permitted\" }"},
+      {EISDIR, "Os { code: 21, kind: IsADirectory, message: \"Is a directory\" }"},
+      {ENOSPC, "Os { code: 28, kind: StorageFull, message: \"No space left on device\" }"},
+      {EIO, "Os { code: 5, kind: Uncategorized, message: \"Input/output error\" }"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(platform::os_error_debug(row.errnum), row.debug);
 }
 
 TEST(ErrorReport, ExitStatusIsOneOnFailureZeroOnSuccess) {

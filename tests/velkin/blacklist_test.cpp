@@ -84,7 +84,6 @@ TEST(ReadBlacklist, LinesFollowTheFieldRules) {
     auto blacklist = read_text(row.text);
     ASSERT_TRUE(blacklist) << row.what << ": " << blacklist.error().report();
     EXPECT_EQ(dump(*blacklist, row.chroms), row.expected) << row.what;
-    EXPECT_EQ(blacklist->chrom_count(), row.chroms.size()) << row.what;
     EXPECT_EQ(blacklist->empty(), row.chroms.empty()) << row.what;
   }
 }

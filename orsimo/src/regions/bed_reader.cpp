@@ -7,6 +7,7 @@
 #include "orsimo/src/regions/gtf_reader.hpp"
 #include "orsimo/src/regions/region_file.hpp"
 #include "platform/text/ascii_case.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace orsimo {
@@ -26,7 +27,7 @@ Result<std::vector<std::int64_t>> parse_int_list(std::string_view field, const c
   std::vector<std::int64_t> values;
   while (true) {
     const std::size_t comma = field.find(',');
-    const auto value = platform::parse_i64(trim_white_space(field.substr(0, comma)));
+    const auto value = platform::parse_i64(platform::trim_white_space(field.substr(0, comma)));
     if (!value) return platform::fail(parse_error(value.error(), message));
     values.push_back(*value);
     if (comma == std::string_view::npos) return values;
@@ -125,7 +126,7 @@ Result<> read_bed_file(const std::string& path, bool single_file, bool metagene,
           return {};
         }
         if (line.starts_with("track ") || line.starts_with("browser ")) return {};
-        split_tabs(line, fields);
+        platform::split_tabs(line, fields);
         auto region = parse_bed_line(fields, metagene, out.groups.size() - 1);
         if (!region) {
           return platform::fail(

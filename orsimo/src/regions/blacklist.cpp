@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "orsimo/src/regions/line_fields.hpp"
 #include "platform/fs/line_reader.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -20,10 +20,11 @@ bool is_skipped_line(std::string_view line) {
          line.starts_with("browser");
 }
 
-Result<> add_blacklist_line(std::string_view line, std::vector<std::string_view>& fields,
-                            Blacklist& blacklist) {
-  split_tabs(line, fields);
-  if (fields.size() < 3) return {};
+// A line with fewer than three tab-separated fields is skipped; fields after the third are not
+// looked at.
+Result<> add_blacklist_line(std::string_view line, Blacklist& blacklist) {
+  std::string_view fields[3];
+  if (!platform::first_tab_fields(line, fields)) return {};
   const auto start = platform::parse_i64(fields[1]);
   if (!start)
     return platform::fail(Error(std::string(start.error())).context("bad blacklist start"));
@@ -52,7 +53,8 @@ void merge_intervals(std::vector<Interval>& intervals) {
   intervals = std::move(merged);
 }
 
-Result<Blacklist> read_blacklist(const std::string& path) {
+// The intervals of the file, merged per chromosome.
+Result<Blacklist> read_intervals(const std::string& path) {
   auto reader = platform::LineReader::open(path);
   if (!reader) {
     return platform::fail(
@@ -61,7 +63,6 @@ Result<Blacklist> read_blacklist(const std::string& path) {
   }
   Blacklist blacklist;
   std::string buffer;
-  std::vector<std::string_view> fields;
   for (std::size_t number = 1;; ++number) {
     auto more = reader->next(buffer);
     if (!more) {
@@ -69,9 +70,9 @@ Result<Blacklist> read_blacklist(const std::string& path) {
           std::move(more.error()).context(fmt::format("blacklist line {}", number)));
     }
     if (!*more) break;
-    const std::string_view line = strip_line_end(buffer);
+    const std::string_view line = platform::strip_line_end(buffer);
     if (is_skipped_line(line)) continue;
-    if (auto added = add_blacklist_line(line, fields, blacklist); !added) {
+    if (auto added = add_blacklist_line(line, blacklist); !added) {
       return platform::fail(std::move(added.error()));
     }
   }
@@ -96,8 +97,8 @@ const std::vector<Interval>* intervals_of(const Blacklist& blacklist, std::strin
 
 }  // namespace
 
-Result<Blacklist> load_blacklist(const std::string& path) {
-  auto blacklist = read_blacklist(path);
+Result<Blacklist> read_blacklist(const std::string& path) {
+  auto blacklist = read_intervals(path);
   if (!blacklist) {
     return platform::fail(
         std::move(blacklist.error())

@@ -16,7 +16,7 @@ namespace orsimo {
 // Per chromosome: sorted, merged intervals (each starts after the end of the one before).
 using Blacklist = platform::TextMap<std::vector<Interval>>;
 
-platform::Result<Blacklist> load_blacklist(const std::string& path);
+platform::Result<Blacklist> read_blacklist(const std::string& path);
 
 // Number of merged intervals over all chromosomes.
 std::size_t interval_count(const Blacklist& blacklist);

@@ -12,6 +12,7 @@
 #include "orsimo/src/regions/region_file.hpp"
 #include "platform/container/insertion_ordered_map.hpp"
 #include "platform/text/ascii_case.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -52,12 +53,13 @@ TranscriptAttributes parse_attributes(std::string_view field) {
   TranscriptAttributes attributes;
   while (true) {
     const std::size_t semicolon = field.find(';');
-    const std::string_view piece = trim_white_space(field.substr(0, semicolon));
+    const std::string_view piece = platform::trim_white_space(field.substr(0, semicolon));
     for (std::size_t i = 0; i < piece.size(); ++i) {
-      const std::size_t space = white_space_length(piece, i);
+      const std::size_t space = platform::white_space_length(piece, i);
       if (space == 0) continue;
       const std::string_view key = piece.substr(0, i);
-      const std::string_view value = trim_quotes(trim_white_space(piece.substr(i + space)));
+      const std::string_view value =
+          trim_quotes(platform::trim_white_space(piece.substr(i + space)));
       if (key == "transcript_id") attributes.transcript_id = value;
       if (key == "transcript_name") attributes.transcript_name = value;
       if (key == "gene_name") attributes.gene_name = value;
@@ -157,7 +159,7 @@ Result<> read_gtf_file(const std::string& path, bool single_file, RegionList& ou
           out.groups.emplace_back(*label);
           return {};
         }
-        split_tabs(line, fields);
+        platform::split_tabs(line, fields);
         return add_gtf_line(fields, path_text, number, out.groups.size() - 1, transcripts);
       });
   if (!read) return read;

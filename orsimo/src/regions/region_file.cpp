@@ -1,6 +1,7 @@
 #include "orsimo/src/regions/region_file.hpp"
 
 #include "orsimo/src/path_names.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace orsimo {
@@ -31,7 +32,7 @@ platform::Result<platform::LineReader> open_region_file(const std::string& path,
 
 std::optional<std::string_view> comment_label(std::string_view line) {
   if (!line.starts_with('#')) return std::nullopt;
-  return trim_white_space(line.substr(1));
+  return platform::trim_white_space(line.substr(1));
 }
 
 }  // namespace orsimo

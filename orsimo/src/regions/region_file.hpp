@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "orsimo/src/regions/line_fields.hpp"
 #include "platform/error/error.hpp"
 #include "platform/fs/line_reader.hpp"
+#include "platform/text/fields.hpp"
 
 namespace orsimo {
 
@@ -47,7 +47,7 @@ platform::Result<> for_each_line(platform::LineReader& reader, std::string_view 
           std::move(more.error()).context(fmt::format("reading {} line {}", path_text, number)));
     }
     if (!*more) return {};
-    const std::string_view line = strip_line_end(buffer);
+    const std::string_view line = platform::strip_line_end(buffer);
     if (line.empty()) continue;
     if (auto done = on_line(line, number); !done) return done;
   }

@@ -1,12 +1,23 @@
 #include "orsimo/src/sampling/score_files.hpp"
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
 #include "orsimo/src/path_names.hpp"
+#include "platform/text/debug_quote.hpp"
 #include "platform/text/utf8.hpp"
 
 namespace orsimo {
 namespace {
+
+// The line a score file that opens but cannot be read as bigWig gets on standard error, at once
+// and whatever --quiet says. One write, so that lines of pool threads opening their own readers
+// never interleave; a failure to write it is not the run's failure.
+void write_unreadable_line(const std::string& path) {
+  const std::string line = "Error when opening: " + platform::debug_quote_path(path) + "\n";
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // Opens one score file for its chromosome table; the reader is closed on return.
 platform::Result<ScoreFile> open_score_file(const std::string& path) {
@@ -24,12 +35,13 @@ platform::Result<ScoreFile> open_score_file(const std::string& path) {
 platform::Result<platform::bigwig::Reader> open_score_reader(const std::string& path) {
   auto reader = platform::bigwig::Reader::open(path);
   if (!reader) {
+    if (reader.error().file_opened) write_unreadable_line(path);
     const std::string path_text = platform::lossy_utf8(path);
-    return platform::fail(std::move(reader.error())
+    return platform::fail(std::move(reader.error().error)
                               .context(fmt::format("opening bigwig {}", path_text))
                               .context(fmt::format("Opening {}", path_text)));
   }
-  return reader;
+  return std::move(*reader);
 }
 
 platform::Result<std::vector<ScoreFile>> open_score_files(const std::vector<std::string>& paths) {

@@ -23,7 +23,8 @@ struct ScoreFile {
 };
 
 // Opens one score file as a bigWig reader. The error names the file: "Opening {}" over "opening
-// bigwig {}" over the reader's own error (which carries the system's error).
+// bigwig {}" over the reader's own error (which carries the system's error). A file that opens but
+// is not a readable bigWig file first writes "Error when opening: {quoted path}" to standard error.
 platform::Result<platform::bigwig::Reader> open_score_reader(const std::string& path);
 
 // Opens every score file in order, keeps its chromosome table and closes it again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/fs/line_reader.hpp"
+#include "platform/text/fields.hpp"
 #include "platform/text/parse_number.hpp"
 #include "platform/text/utf8.hpp"
 
@@ -12,27 +13,12 @@ namespace {
 using platform::fail;
 using platform::Result;
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// `line` is valid UTF-8 (the line reader checks every line).
-bool is_all_white_space(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    std::size_t invalid;
-    const std::size_t n = platform::utf8_sequence_length(line.substr(i), invalid);
-    if (n == 0 || !is_white_space(platform::decode_utf8(line.substr(i), n))) return false;
-    i += n;
-  }
-  return true;
-}
-
+// Lines that are empty, start with '#' or hold only white space carry no interval. Only a line
+// that starts with white space can be all white space, so most lines are decided at their first
+// character.
 bool is_skipped(std::string_view line) {
-  return line.empty() || line.front() == '#' || is_all_white_space(line);
+  if (line.empty() || line.front() == '#') return true;
+  return platform::white_space_length(line, 0) != 0 && platform::trim_white_space(line).empty();
 }
 
 // A malformed position does not drop the line: it reads as 0.
@@ -44,14 +30,7 @@ std::uint32_t position_or_zero(std::string_view field) {
 // ignored and nothing is trimmed.
 void add_line(Blacklist& blacklist, std::string_view line) {
   std::string_view fields[3];
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (start > line.size()) return;
-    const std::size_t tab = line.find('\t', start);
-    const std::size_t stop = tab == std::string_view::npos ? line.size() : tab;
-    fields[i] = line.substr(start, stop - start);
-    start = stop + 1;
-  }
+  if (!platform::first_tab_fields(line, fields)) return;
   blacklist.add(std::string(fields[0]), {position_or_zero(fields[1]), position_or_zero(fields[2])});
 }
 

@@ -27,7 +27,6 @@ class Blacklist {
 
   // The intervals of `chrom` in their sorted order (empty when it has none).
   std::span<const BlacklistInterval> intervals(std::string_view chrom) const;
-  std::size_t chrom_count() const { return by_chrom_.size(); }
 
   // Appends an interval; call finish() once all are added.
   void add(std::string chrom, BlacklistInterval interval);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/bigwig/writer.hpp"
+#include "platform/error/os_error_debug.hpp"
 #include "platform/fs/atomic_output.hpp"
 #include "platform/fs/buffered_writer.hpp"
 #include "platform/fs/line_reader.hpp"
@@ -136,7 +137,7 @@ class BigWigOutput final : public TrackOutput {
 }  // namespace
 
 platform::Error wrap_create_file_error(int errnum) {
-  return platform::Error("Failed to create the bigWig file: " + bw::os_error_debug(errnum));
+  return platform::Error("Failed to create the bigWig file: " + platform::os_error_debug(errnum));
 }
 
 platform::Error wrap_write_error(const bw::WriteError& error) {

@@ -1,8 +1,8 @@
-#include "orsimo/src/regions/line_fields.hpp"
+#include "platform/text/fields.hpp"
 
 #include <array>
 
-namespace orsimo {
+namespace platform {
 namespace {
 
 // The UTF-8 encodings of the White_Space characters above U+007F.
@@ -70,4 +70,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace orsimo
+}  // namespace platform
