@@ -143,7 +143,7 @@ platform::Result<> run_coverage(int argc, char** argv) {
   const Cli cli = parse_cli(argc, argv);
   if (cli.verbose) platform::progress(fmt::format("[velkin] {}\n", fmt_cli_debug(cli)));
   const auto made = make_params(cli);
-  if (!made) return platform::fail(std::move(made.error()));
+  if (!made) return platform::fail(made.error());
   const Params& params = *made;
   if (auto apart = check_output_path(params); !apart) return apart;
 
@@ -158,8 +158,9 @@ platform::Result<> run_coverage(int argc, char** argv) {
   const auto scale = scale_factor_of(params.normalisation, chroms, *index, params.bam);
   if (!scale) return platform::fail(std::move(scale.error()));
   if (scale->read_length_estimated) platform::progress(kReadLengthEstimated);
-  if (params.verbose)
+  if (params.verbose) {
     platform::progress(scale_factor_line(*scale, params.normalisation.method_text));
+  }
 
   auto blacklist = params.black_list_file_name ? read_blacklist(*params.black_list_file_name)
                                                : platform::Result<Blacklist>(Blacklist{});
