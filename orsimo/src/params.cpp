@@ -72,8 +72,10 @@ platform::Result<AverageType> parse_average_type(std::string_view text) {
   return *type;
 }
 
-// Rejects what no run can work with: a bin size of 0, and lengths that do not add up below 2^63.
-platform::Result<> check_lengths(const Params& params) {
+// The columns of one score file in every row: (upstream + downstream + body + unscaled 5' +
+// unscaled 3') / bin_size. Rejects what no run can work with: a bin size of 0, and lengths that do
+// not add up below 2^63.
+platform::Result<std::size_t> columns_per_sample(const Params& params) {
   // Every zone is divided into bins of this width, and the columns of a sample are counted by it.
   if (params.bin_size == 0) return platform::fail("--binSize must be at least 1");
   constexpr std::uint64_t kLimit = std::numeric_limits<std::int64_t>::max();
@@ -88,13 +90,6 @@ platform::Result<> check_lengths(const Params& params) {
     }
     total += length;
   }
-  return {};
-}
-
-// Needs the lengths that check_lengths accepts.
-std::size_t columns_of(const Params& params) {
-  const std::uint64_t total = params.upstream + params.downstream + params.body +
-                              params.unscaled_5_prime + params.unscaled_3_prime;
   return static_cast<std::size_t>(total / params.bin_size);
 }
 
@@ -119,10 +114,9 @@ platform::Result<Params> make_params(const Cli& cli) {
     params.unscaled_5_prime = command->unscaled_5_prime;
     params.unscaled_3_prime = command->unscaled_3_prime;
   }
-  if (auto usable = check_lengths(params); !usable) {
-    return platform::fail(std::move(usable.error()));
-  }
-  params.columns_per_sample = columns_of(params);
+  auto columns = columns_per_sample(params);
+  if (!columns) return platform::fail(std::move(columns.error()));
+  params.columns_per_sample = *columns;
   return params;
 }
 

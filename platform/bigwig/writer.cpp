@@ -159,14 +159,8 @@ class FileBuilder {
       abandon(block.level);
       return {};
     }
-    return spilled(level.spill->write(as_chars(packed)));
-  }
-
-  // A failure of a zoom level's spill file names the temporary folder, which is not where the
-  // output goes.
-  static Result<> spilled(Result<> written) {
-    if (written) return written;
-    return fail(scratch_error(std::move(written.error()), "writing"));
+    // A failure names the temporary folder, which is not where the output goes.
+    return scratch_written(level.spill->write(as_chars(packed)));
   }
 
   void abandon(std::size_t k) {
@@ -185,7 +179,7 @@ class FileBuilder {
       if (std::find(kept.begin(), kept.end(), k) == kept.end()) abandon(k);
     }
     for (std::size_t k : kept) {
-      if (auto r = io(spilled(levels_[k].spill->flush())); !r) return r;
+      if (auto r = io(scratch_written(levels_[k].spill->flush())); !r) return r;
     }
     std::vector<std::uint8_t> bytes;
     const std::uint64_t chrom_tree_offset = out_.position();

@@ -115,9 +115,9 @@ Result<AtomicOutput> AtomicOutput::in_place(std::string path) {
                       std::move(path));
 }
 
-Error AtomicOutput::write_failure(Error cause) const {
-  if (kind_ != Kind::in_place) return cause;
-  return scratch_error(std::move(cause), "writing");
+Result<> AtomicOutput::written(Result<> written) const {
+  if (kind_ != Kind::in_place) return written;
+  return scratch_written(std::move(written));
 }
 
 Result<> AtomicOutput::copy_in_place() {

@@ -48,9 +48,9 @@ class AtomicOutput {
     return kind_ == Kind::in_place ? staged_.get() : file_.get();
   }
   Result<> write(std::string_view bytes) { return write_all(fd(), bytes); }
-  // The error of a failed write through fd(): for an output written in place it was its scratch
-  // file's, and the error says so and names the temporary folder (scratch_error); else `cause`.
-  Error write_failure(Error cause) const;
+  // `written`, the result of a write through fd(). For an output written in place that write went
+  // to its scratch file, and a failure says so and names the temporary folder (scratch_written).
+  Result<> written(Result<> written) const;
 
   // Closes the file, reporting a failed close, and renames it onto the output path (a file
   // without a name gets a temporary name first, removed again if the rename fails). An output

@@ -68,11 +68,24 @@ bool link_unnamed(int fd, const char* proc_path, const char* path) {
   return ::linkat(AT_FDCWD, proc_path, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
+// TMPDIR when set and not empty.
+const char* tmpdir_variable() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : nullptr;
+}
+
+// A failure of a scratch file: "{doing} a scratch file in {folder}" over `cause`.
+Error scratch_error(Error cause, std::string_view doing) {
+  return std::move(cause).context(fmt::format("{} a scratch file in {}{}", doing,
+                                              lossy_utf8(temp_dir()),
+                                              tmpdir_variable() ? " (from TMPDIR)" : ""));
+}
+
 }  // namespace
 
 std::string temp_dir() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir && *dir ? dir : "/tmp";
+  const char* tmpdir = tmpdir_variable();
+  return tmpdir ? tmpdir : "/tmp";
 }
 
 Result<UniqueFd> open_scratch_file() {
@@ -88,12 +101,9 @@ Result<UniqueFd> open_scratch_file() {
   return file;
 }
 
-Error scratch_error(Error cause, std::string_view doing) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  const bool from_tmpdir = tmpdir && *tmpdir;
-  return std::move(cause).context(fmt::format("{} a scratch file in {}{}", doing,
-                                              lossy_utf8(temp_dir()),
-                                              from_tmpdir ? " (from TMPDIR)" : ""));
+Result<> scratch_written(Result<> written) {
+  if (written) return written;
+  return fail(scratch_error(std::move(written.error()), "writing"));
 }
 
 Result<TempFile> TempFile::create_in(const std::string& folder, mode_t mode) {

@@ -19,13 +19,14 @@ std::string temp_dir();
 // letters and digits, exclusively, readable and writable by its owner only, and its name removed
 // at once, so that it goes with its last descriptor however the process ends (SIGKILL and the
 // out-of-memory killer too). A failure reads "creating a scratch file in {folder}" over the
-// operating system's error (see scratch_error).
+// operating system's error, the folder followed by " (from TMPDIR)" where TMPDIR names it: a
+// missing or full temporary folder must not read like a missing input or a full output disk, as
+// the user needs to know which folder to mend.
 Result<UniqueFd> open_scratch_file();
 
-// A failure of scratch files, "{doing} a scratch file in {folder}" over `cause`, the folder
-// followed by " (from TMPDIR)" where TMPDIR names it. A missing or full temporary folder must not
-// read like a missing input or a full output disk: the user needs to know which folder to mend.
-Error scratch_error(Error cause, std::string_view doing);
+// `written`, the result of writing a scratch file, its failure reading "writing a scratch file in
+// {folder}" over the cause, the folder shown as above.
+Result<> scratch_written(Result<> written);
 
 class TempFile {
  public:

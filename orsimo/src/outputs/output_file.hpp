@@ -20,9 +20,7 @@ class OutputFile {
   // failure reads "writing {path}" over the cause.
   template <class Write>
   platform::Result<> write(Write&& write) {
-    platform::Result<> written = std::forward<Write>(write)(file_);
-    if (!written) written = platform::fail(file_.write_failure(std::move(written.error())));
-    return named(std::move(written));
+    return named(file_.written(std::forward<Write>(write)(file_)));
   }
 
   // Puts the complete file in place (closes and renames it); a failure reads "writing {path}"

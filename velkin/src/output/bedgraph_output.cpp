@@ -14,19 +14,16 @@ class BedGraphOutput final : public TrackOutput {
   explicit BedGraphOutput(platform::AtomicOutput file)
       : file_(std::move(file)), writer_(file_.fd(), kTrackTextBuffer) {}
 
-  platform::Result<> add(std::string_view text) override { return written(writer_.write(text)); }
+  platform::Result<> add(std::string_view text) override {
+    return file_.written(writer_.write(text));
+  }
 
   platform::Result<> finish() override {
-    if (auto flushed = written(writer_.flush()); !flushed) return flushed;
+    if (auto flushed = file_.written(writer_.flush()); !flushed) return flushed;
     return file_.commit();
   }
 
  private:
-  platform::Result<> written(platform::Result<> result) const {
-    if (result) return result;
-    return platform::fail(file_.write_failure(std::move(result.error())));
-  }
-
   platform::AtomicOutput file_;
   platform::BufferedWriter writer_;
 };

@@ -96,7 +96,10 @@ class BigWigOutput final : public TrackOutput {
 
   platform::Result<> add(std::string_view text) override {
     if (auto failed = writer_failure(); !failed) return failed;
-    if (auto written = lines_writer_.write(text); !written) return scratch_failure(written);
+    // A failure names the temporary folder: it is full, not the output's.
+    if (auto written = platform::scratch_written(lines_writer_.write(text)); !written) {
+      return written;
+    }
     if (lines_writer_.position() - growing_.published() < kShowBytes) return {};
     return show();
   }
@@ -115,14 +118,9 @@ class BigWigOutput final : public TrackOutput {
  private:
   // Flushes the text written so far and lets the writer read it.
   platform::Result<> show() {
-    if (auto flushed = lines_writer_.flush(); !flushed) return scratch_failure(flushed);
+    if (auto flushed = platform::scratch_written(lines_writer_.flush()); !flushed) return flushed;
     growing_.publish(lines_writer_.position());
     return {};
-  }
-
-  // A write to the scratch file failed: the temporary folder is full, not the output's.
-  static platform::Result<> scratch_failure(platform::Result<>& written) {
-    return platform::fail(platform::scratch_error(std::move(written.error()), "writing"));
   }
 
   platform::ThreadPool pool_;
